@@ -1,0 +1,60 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+struct EngineContext;
+
+// One side of the single-slot mailbox: the flag carries the state, the
+// condition variable only wakes a waiter. The flag is read and written with
+// the mutex held.
+struct MailboxEvent {
+    std::condition_variable condition;
+    std::mutex mutex;
+    bool flag = false;
+};
+
+// Engine command handler: context, whole command text, tokens, token count and
+// whether a search is running. Returns 0 when done (the slot has been
+// released), non-zero to have the command repeated after the search stopped.
+using EngineHandler = int (*)(EngineContext& ctx, const char* text, char** tokens, int count, bool fthinking);
+
+// One row of an engine command table; a table ends with a row whose name is null.
+struct CommandEntry {
+    const char* name;
+    int minTokens;
+    int maxTokens;
+    EngineHandler handler;
+};
+
+constexpr int kCommandTextSize = 1024;
+constexpr int kCommandTokens = 256;
+
+// The one slot between the front end and the engine thread. The text is
+// written only by the thread that has just claimed the slot (cleared
+// slotFree) and stays stable until a handler releases it.
+struct CommandMailbox {
+    MailboxEvent commandReady;
+    MailboxEvent slotFree;
+    char text[kCommandTextSize] = {};
+};
+
+void setEvent(MailboxEvent& event);
+
+// Resets the mailbox to a free slot and names the table commands are dispatched through.
+void mailboxInit(const CommandEntry* table);
+
+// Main thread: posts one internal command, blocking while the slot is taken.
+void sendCommand(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Handlers call this once they no longer need the command text.
+void releaseSlot();
+
+// Engine thread: waits for a command and dispatches it outside any search.
+void receiveCommand(EngineContext& ctx);
+
+// Engine thread, inside a search: dispatches a waiting command, never waits.
+void pollCommand(EngineContext& ctx);
+
+// The engine thread's body: receives commands for ever.
+[[noreturn]] void engineThreadMain(EngineContext* ctx);

@@ -1,0 +1,14 @@
+#pragma once
+
+// Output to the GUI. Every line is formatted first and then written with a
+// single write under a lock, so lines of the two threads never interleave.
+
+// Formats one line (cut at 1023 characters), writes it with a newline.
+void guiSend(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Sends "# " followed by the formatted text (cut at 255 characters).
+void guiDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes printf-style text as it is (no newline added), whole and flushed;
+// for the multi-part outputs such as tables and statistics.
+void guiPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
