@@ -1,0 +1,275 @@
+#pragma once
+
+#include <cstdint>
+
+// Board representation: square, colour and piece coding, the move word, the
+// per-ply records, the game record and the one Position of the engine.
+
+using Bitboard = uint64_t;
+using Move = uint32_t;
+
+// Squares: rank index * 8 + file index, a1 = 0 ... h8 = 63.
+enum Square : int {
+    A1, B1, C1, D1, E1, F1, G1, H1,
+    A2, B2, C2, D2, E2, F2, G2, H2,
+    A3, B3, C3, D3, E3, F3, G3, H3,
+    A4, B4, C4, D4, E4, F4, G4, H4,
+    A5, B5, C5, D5, E5, F5, G5, H5,
+    A6, B6, C6, D6, E6, F6, G6, H6,
+    A7, B7, C7, D7, E7, F7, G7, H7,
+    A8, B8, C8, D8, E8, F8, G8, H8,
+};
+
+constexpr int fileOf(int square) { return square & 7; }
+constexpr int rankOf(int square) { return square >> 3; }
+constexpr int squareAt(int file, int rank) { return rank * 8 + file; }
+
+// Colours: 1 white, 0 black.
+constexpr int kBlack = 0;
+constexpr int kWhite = 1;
+
+// Piece types; a piece code is 2 * type + colour.
+constexpr int kKing = 0;
+constexpr int kQueen = 1;
+constexpr int kRook = 2;
+constexpr int kBishop = 3;
+constexpr int kKnight = 4;
+constexpr int kPawn = 5;
+
+constexpr int pieceCode(int type, int colour) { return 2 * type + colour; }
+constexpr int pieceType(int code) { return code >> 1; }
+constexpr int pieceColour(int code) { return code & 1; }
+
+constexpr int kBlackKing = 0;
+constexpr int kWhiteKing = 1;
+constexpr int kBlackQueen = 2;
+constexpr int kWhiteQueen = 3;
+constexpr int kBlackRook = 4;
+constexpr int kWhiteRook = 5;
+constexpr int kBlackBishop = 6;
+constexpr int kWhiteBishop = 7;
+constexpr int kBlackKnight = 8;
+constexpr int kWhiteKnight = 9;
+constexpr int kBlackPawn = 10;
+constexpr int kWhitePawn = 11;
+
+// Move kinds beyond the piece codes.
+constexpr int kBlackCastles = 12;
+constexpr int kWhiteCastles = 13;
+constexpr int kBlackPromotes = 14;
+constexpr int kWhitePromotes = 15;
+
+// Capture-field codes of en-passant captures.
+constexpr int kEpTakesWhitePawn = 12;  // made by black
+constexpr int kEpTakesBlackPawn = 13;  // made by white
+
+// Promotion indexes of the move word.
+constexpr int kPromoteQueen = 0;
+constexpr int kPromoteRook = 1;
+constexpr int kPromoteBishop = 2;
+constexpr int kPromoteKnight = 3;
+
+// Piece type of each promotion index.
+constexpr int kPromotionType[4] = {kQueen, kRook, kBishop, kKnight};
+
+// Indexes of Position::pieces beyond the piece codes.
+constexpr int kOccupied = 12;
+constexpr int kEmptySquares = 13;
+constexpr int kBlackPieces = 14;
+constexpr int kWhitePieces = 15;
+constexpr int kScratch = 16;
+
+constexpr int colourSet(int colour) { return kBlackPieces + colour; }
+
+// Castling-rights bits.
+constexpr int kWhiteKingSide = 1;
+constexpr int kWhiteQueenSide = 2;
+constexpr int kBlackKingSide = 4;
+constexpr int kBlackQueenSide = 8;
+
+// Material-signature bits.
+constexpr int kSignatureBishop = 1;
+constexpr int kSignatureKnight = 2;
+constexpr int kSignatureQueen = 4;
+constexpr int kSignatureRook = 8;
+constexpr int kSignaturePawn = 16;
+
+// Signature bit of each piece type (the king has none).
+constexpr uint8_t kSignatureBit[6] = {0, kSignatureQueen, kSignatureRook, kSignatureBishop, kSignatureKnight,
+                                      kSignaturePawn};
+
+// Material values.
+constexpr int32_t kQueenValue = 975;
+constexpr int32_t kRookValue = 500;
+constexpr int32_t kBishopValue = 325;
+constexpr int32_t kKnightValue = 324;
+constexpr int32_t kPawnValue = 100;
+
+// Material value by piece code (codes 12-15: 0).
+constexpr int32_t kMaterialValue[16] = {0,          0,          kQueenValue,  kQueenValue,  kRookValue,   kRookValue,
+                                        kBishopValue, kBishopValue, kKnightValue, kKnightValue, kPawnValue, kPawnValue,
+                                        0,          0,          0,            0};
+
+// Piece letters by type, and promotion letters by promotion index.
+constexpr char kPieceLetter[7] = "KQRBNP";
+constexpr char kPromotionLetter[9] = "QRBN0000";
+
+// Capacities.
+constexpr int kMaxPly = 128;                 // ply records
+constexpr int kMoveStackSize = 16384;        // move entries for the lists of all plies
+constexpr int kMoveStackMargin = 512;        // room for the lists that start just below the end
+constexpr int kMaxGameMoves = 2048;          // moves of the game record
+constexpr int kKeyHistorySize = kMaxGameMoves + kMaxPly + 64;  // game plies, search line, margin
+constexpr int kSetupFenSize = 256;
+
+// Move word:
+//   bits  0-5   from square
+//   bits  6-11  to square (the king's destination for castling)
+//   bits 12-15  kind: piece code of the mover 0-11; 12/13 black/white castles;
+//               14/15 black/white pawn promotes
+//   bits 16-19  captureField: 0 none; 2-11 captured piece code; 12/13
+//               en-passant capture of a white/black pawn
+//   bits 20-21  promotion: 0 queen, 1 rook, 2 bishop, 3 knight
+//   bits 22-31  always 0
+// The value 0 is the null move.
+constexpr int moveFrom(Move m) { return m & 63; }
+constexpr int moveTo(Move m) { return (m >> 6) & 63; }
+constexpr int moveKind(Move m) { return (m >> 12) & 15; }
+constexpr int moveCaptureField(Move m) { return (m >> 16) & 15; }
+constexpr int movePromotion(Move m) { return (m >> 20) & 3; }
+
+constexpr Move packMove(int from, int to, int kind, int captureField, int promotion = 0) {
+    return Move(from) | Move(to) << 6 | Move(kind) << 12 | Move(captureField) << 16 | Move(promotion) << 20;
+}
+
+constexpr bool isPromotion(Move m) { return moveKind(m) >= kBlackPromotes; }
+constexpr bool isCastling(Move m) { return (moveKind(m) & 14) == 12; }
+
+// MoveEntry: the move and its ordering score (written by the move ordering;
+// the generators write only the move).
+struct MoveEntry {
+    Move move;
+    int32_t score;
+};
+
+// PlyRecord: the state of one ply of the ply stack; record n + 1 is the
+// position after the move made from record n. Copied forward, never undone.
+//
+//   key                hash key of the position
+//   pawnKey            XOR of the piece-square keys of the pawns only
+//   pinned             side-to-move pieces alone between their king and an enemy slider
+//   pinners            squares of the sliders that pin them
+//   side, otherSide    side to move (1 white, 0 black) and side ^ 1
+//   depth              remaining depth, written by the search and by perft
+//   ownMaterial        non-pawn material of the side to move; oppMaterial of the other side
+//   ownPawnMaterial    100 * pawns of the side to move; oppPawnMaterial of the other side
+//   listStart          first entry of this ply's move list; the list ends at
+//                      the next record's listStart
+//   halfmoveClock      plies since the last capture or pawn move (0 after a null move)
+//   lastCaptureSquare  to-square of the capture that led here, -1 if none
+//   pv, pvLength       principal variation from this ply (quiescence entries
+//                      carry the score word 0x80000000) and its length
+//   currentMove        the move made from this ply (0 = null move); the best
+//                      move when the node returns
+//   evalScore          last static score of this record, side to move's view
+//   evalKind           0 plain, 1 lower bound, 2 upper bound, 3 exact, 4 usable as an evaluation only
+//   threatMove         all bits set until a null move was searched here, then
+//                      the best reply to it (0 if none)
+//   threatVictim       piece code on the threat move's destination, 0 if none
+//   epSquare           en-passant target, 0 = none
+//   castleRights       1 white king-side, 2 white queen-side, 4 black king-side, 8 black queen-side
+//   checkCount         0 no check; 1 for a knight or pawn check plus 2 per checking slider
+//   evalPartial        a full evaluation of this record has begun and not stored yet
+//   evalValid          evalScore and evalKind hold this position's result
+//   inVerification     no null move at this ply
+//   childReduced       the current move is searched with a late-move reduction
+struct PlyRecord {
+    uint64_t key;
+    uint64_t pawnKey;
+    Bitboard pinned;
+    Bitboard pinners;
+    int32_t side;
+    int32_t otherSide;
+    int32_t depth;
+    int32_t ownMaterial;
+    int32_t oppMaterial;
+    int32_t ownPawnMaterial;
+    int32_t oppPawnMaterial;
+    MoveEntry* listStart;
+    int32_t halfmoveClock;
+    int32_t lastCaptureSquare;
+
+    MoveEntry pv[kMaxPly];
+    int32_t pvLength;
+    Move currentMove;
+    int32_t evalScore;
+    int32_t evalKind;
+    Move threatMove;
+    uint8_t threatVictim;
+
+    uint8_t epSquare;
+    uint8_t castleRights;
+    uint8_t checkCount;
+    uint8_t evalPartial;
+    uint8_t evalValid;
+    uint8_t inVerification;
+    uint8_t childReduced;
+};
+
+// GameRecord: the game since the last set-up.
+//
+//   setupFen        FEN text of the last set-up, zero-terminated
+//   gameMoves       entry k - 1 is the k-th move made since the set-up
+//   keyHistory      entry 0 the set-up key, entry k the key after the k-th ply
+//                   since the set-up, plies of the search line included
+//   historyLength   plies made since the set-up (game plus search line)
+//   fullMoveNumber  the sixth FEN field (at least 1)
+//   setupSide       side to move of the set-up position
+struct GameRecord {
+    char setupFen[kSetupFenSize];
+    MoveEntry gameMoves[kMaxGameMoves];
+    uint64_t keyHistory[kKeyHistorySize];
+    int32_t historyLength;
+    int32_t fullMoveNumber;
+    int32_t setupSide;
+};
+
+// Position: the one board of the engine.
+//
+//   board              piece code on each square (an empty square holds 0,
+//                      like the black king: occupancy comes from the bitboards)
+//   pieces             0-11 by piece code; 12 occupied; 13 empty; 14 black;
+//                      15 white; 16 scratch of the pawn generators
+//   kingSquare         by colour
+//   ply                the ply stack; record 0 is the current game position
+//   moveStack          move lists of all plies, back to back
+//   materialSignature  by colour: 1 bishop, 2 knight, 4 queen, 8 rook, 16 pawn
+//   pieceCount         by piece code (kings and 12-15 stay 0)
+//   game               the game record
+struct Position {
+    uint8_t board[64];
+    Bitboard pieces[17];
+    uint8_t kingSquare[2];
+    PlyRecord ply[kMaxPly];
+    MoveEntry moveStack[kMoveStackSize + kMoveStackMargin];
+    uint8_t materialSignature[2];
+    uint8_t pieceCount[16];
+    GameRecord game;
+};
+
+// Fills the hash-key tables; once at start-up, after the attack tables.
+void initHashKeys();
+
+// Sets up the position from a FEN text and starts a new game record. Returns 1.
+int setBoard(Position& pos, const char* fen);
+
+// Reads a FEN text into the board and the root record. Any text is read
+// safely; whatever is not FEN is skipped or taken as its default.
+void parseFen(Position& pos, PlyRecord* root, const char* fen);
+
+// Assigns the side to move of every record from the root's and points the
+// root's move list at the start of the move stack.
+void resetPlyStack(Position& pos);
+
+// Coordinate notation ("e2e4", "e7e8N", "0000"); buffer of at least 6 bytes. Returns buffer.
+char* moveToText(Move move, char* buffer);
