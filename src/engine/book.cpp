@@ -1,0 +1,168 @@
+#include "engine/book.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/book_random.h"
+#include "protocol/output.h"
+
+namespace {
+
+// BookState: the one open book of the engine thread.
+//
+//   file   the open book, null when none is open
+//   count  whole 16-byte entries in it (a partial entry at the end does not count)
+struct BookState {
+    FILE* file;
+    int64_t count;
+};
+
+BookState book;
+
+// Opens the file read-only. The open does not wait on a FIFO, and a directory
+// is refused as it would be by a writing open.
+FILE* openReadOnly(const char* name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    int error = fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+    if (error) {
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
+
+void bookInit() {
+    book = BookState{nullptr, 0};
+    srandom(static_cast<unsigned>(time(nullptr)));
+}
+
+void book_close() {
+    if (!book.file) return;
+    book.count = 0;
+    if (fclose(book.file) != 0) guiDebug("book_close(): fclose(): %s\n", strerror(errno));
+    book.file = nullptr;
+}
+
+void book_open(const char* name) {
+    book_close();
+    book.file = openReadOnly(name);
+    if (!book.file) {
+        guiDebug("book_open(): can't open file \"%s\": %s\n", name, strerror(errno));
+        return;
+    }
+    if (fseeko(book.file, 0, SEEK_END) != 0) {
+        guiDebug("book_open(): fseek(): %s\n", strerror(errno));
+        return;
+    }
+    book.count = ftello(book.file) / kBookEntrySize;
+    if (book.count <= 0) {
+        book.count = 0;
+        guiDebug("book_open(): empty file\n");
+    } else {
+        guiDebug("%lld book positions in %s", static_cast<long long>(book.count), name);
+    }
+}
+
+int64_t bookEntryCount() { return book.count; }
+
+uint64_t read_integer(int byteCount) {
+    uint64_t value = 0;
+    for (int i = 0; i < byteCount; ++i) {
+        int byte = fgetc(book.file);
+        if (byte == EOF) {
+            if (feof(book.file))
+                guiDebug("read_integer(): fgetc(): EOF reached\n");
+            else
+                guiDebug("read_integer(): fgetc(): %s\n", strerror(errno));
+            return 0;
+        }
+        value = value << 8 | static_cast<uint64_t>(byte);
+    }
+    return value;
+}
+
+void read_entry(BookEntry* entry, int64_t index) {
+    if (fseeko(book.file, static_cast<off_t>(index * kBookEntrySize), SEEK_SET) != 0) {
+        guiDebug("read_entry(): fseek(): %s\n", strerror(errno));
+        entry->move = 0;
+        return;
+    }
+    entry->key = read_integer(8);
+    entry->move = static_cast<uint16_t>(read_integer(2));
+    entry->weight = static_cast<uint16_t>(read_integer(2));
+    entry->n = static_cast<uint16_t>(read_integer(2));
+    entry->sum = static_cast<uint16_t>(read_integer(2));
+}
+
+uint64_t bookKey(const Position& pos) {
+    uint64_t key = 0;
+    for (Bitboard occupied = pos.pieces[kOccupied]; occupied; occupied &= occupied - 1) {
+        int square = std::countr_zero(occupied);
+        int code = pos.board[square];
+        // Polyglot orders the types pawn, knight, bishop, rook, queen, king: ours reversed.
+        int kind = 2 * (kPawn - pieceType(code)) + pieceColour(code);
+        key ^= kBookRandom[64 * kind + square];
+    }
+    const PlyRecord& root = pos.ply[0];
+    for (int right = 0; right < 4; ++right)
+        if (root.castleRights & (1 << right)) key ^= kBookRandom[kBookRandomCastle + right];
+    if (root.epSquare) key ^= kBookRandom[kBookRandomEnPassant + fileOf(root.epSquare)];
+    if (root.side == kWhite) key ^= kBookRandom[kBookRandomWhiteToMove];
+    return key;
+}
+
+namespace {
+
+// CastlingForm: a castling move as the book writes it (king takes own rook)
+// and the king's destination.
+struct CastlingForm {
+    int from;
+    int rookSquare;
+    int kingTo;
+};
+
+constexpr CastlingForm kCastlingForms[4] = {{E1, H1, G1}, {E1, A1, C1}, {E8, H8, G8}, {E8, A8, C8}};
+
+Move castlingMove(int from, int to, int side) {
+    for (const CastlingForm& form : kCastlingForms)
+        if (form.from == from && form.rookSquare == to) return packMove(from, form.kingTo, kBlackCastles | side, 0);
+    return 0;
+}
+
+}  // namespace
+
+Move bookToMove(uint16_t bookMoveWord, const Position& pos) {
+    const PlyRecord& root = pos.ply[0];
+    int side = root.side;
+    int to = bookMoveWord & 63;
+    int from = (bookMoveWord >> 6) & 63;
+    int promotion = (bookMoveWord >> 12) & 7;
+    Bitboard toBit = Bitboard(1) << to;
+    int captured = (pos.pieces[kOccupied] & toBit) ? pos.board[to] : 0;
+
+    if (promotion >= 1 && promotion <= 4) return packMove(from, to, kBlackPromotes | side, captured, 4 - promotion);
+    if (pos.pieces[colourSet(side)] & toBit) return castlingMove(from, to, side);
+    int mover = pos.board[from];
+    if (mover == pieceCode(kPawn, side) && root.epSquare && to == root.epSquare)
+        captured = kEpTakesWhitePawn | side;
+    return packMove(from, to, mover, captured);
+}
