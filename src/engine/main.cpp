@@ -1,0 +1,46 @@
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "engine/startup.h"
+#include "protocol/frontend.h"
+#include "protocol/output.h"
+
+namespace {
+
+const char* const kBanner[] = {
+    "",
+    "Quillon 0.6b17",
+    "compiler: GCC 441",
+    "Quillon is derived from Pellaw (or not)",
+    "",
+    "Please use a Winboard or UCI interface.  Please see the file",
+    "\"readme.txt\" for details.",
+    "Before you do anything, type \"protover 2\" and press the enter key.",
+    ">perft n",
+    ">showbook",
+    "",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    frontEnd.protocol = kXboard1;
+    frontEnd.oppTime = 2000;
+    frontEnd.mode = 1;
+    frontEnd.editMode = false;
+    frontEnd.force = false;
+    frontEnd.myTime = 2000;
+    frontEnd.increment = 0;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    // A GUI that closes our output must not kill us with a signal; the
+    // output layer ends the process cleanly instead.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    for (const char* line : kBanner) guiDebug("%s", line);
+    if (engineStart(argc, argv)) frontEndLoop();
+    // The engine thread may be in the middle of a search: end at once
+    // rather than run exit-time destructors under its feet.
+    _exit(1);
+}

@@ -1,0 +1,24 @@
+#include "engine/text.h"
+
+#include <cstring>
+
+int splitTokens(char* text, char** tokens, int capacity) {
+    int count = 0;
+    char* cursor = text;
+    while (*cursor && count < capacity) {
+        while (*cursor == ' ') ++cursor;
+        if (!*cursor) break;
+        tokens[count++] = cursor;
+        while (*cursor && *cursor != ' ') ++cursor;
+        if (*cursor) *cursor++ = '\0';
+    }
+    return count;
+}
+
+void copyText(char* buffer, size_t size, const char* text) {
+    if (size == 0) return;
+    size_t length = std::strlen(text);
+    if (length >= size) length = size - 1;
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}

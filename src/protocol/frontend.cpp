@@ -1,0 +1,153 @@
+#include "protocol/frontend.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/mailbox.h"
+#include "engine/text.h"
+#include "protocol/handlers.h"
+#include "protocol/output.h"
+
+FrontEndState frontEnd;
+
+namespace {
+
+constexpr int kLineSize = 4096;
+constexpr int kMaxTokens = 512;
+
+const FrontEndEntry frontEndTable[] = {
+    {"protover", 0, 2, 2, feProtover},
+    {"xboard", 0, 1, 1, feXboard},
+    {"accepted", 1, 0, 256, nullptr},
+    {"rejected", 1, 0, 256, nullptr},
+    {"new", 1, 1, 1, feNew},
+    {"variant", 1, 0, 256, nullptr},
+    {"quit", 1, 1, 1, feQuit},
+    {"random", 1, 0, 256, nullptr},
+    {"force", 1, 1, 1, feForce},
+    {"playother", 1, 0, 256, feUnimplemented},
+    {"white", 1, 1, 1, feWhite},
+    {"black", 1, 1, 1, feBlack},
+    {"level", 1, 4, 4, feLevel},
+    {"st", 1, 2, 2, feSt},
+    {"sd", 1, 2, 2, feSd},
+    {"time", 1, 2, 2, feTime},
+    {"otim", 1, 2, 256, feOtim},
+    {"usermove", 1, 0, 256, feUnimplemented},
+    {"?", 1, 1, 1, feMoveNow},
+    {".", 1, 1, 1, feDot},
+    {"c", 1, 1, 1, feToggleColour},
+    {"#", 1, 0, 256, nullptr},
+    {"ping", 1, 2, 2, fePing},
+    {"draw", 1, 1, 1, feDraw},
+    {"result", 1, 0, 256, fePassLine},
+    {"setboard", 1, 7, 7, feSetboard},
+    {"edit", 1, 1, 1, feEdit},
+    {"hint", 1, 1, 1, feHint},
+    {"bk", 1, 1, 1, feBk},
+    {"undo", 1, 1, 1, feUndo},
+    {"remove", 1, 1, 1, feRemove},
+    {"hard", 1, 1, 1, feHard},
+    {"easy", 1, 1, 1, feEasy},
+    {"post", 1, 1, 1, fePost},
+    {"nopost", 1, 1, 1, feNopost},
+    {"analyze", 1, 1, 1, feAnalyze},
+    {"exit", 1, 1, 1, feExit},
+    {"name", 1, 2, 256, fePassLine},
+    {"rating", 1, 3, 3, feRating},
+    {"computer", 1, 1, 1, feComputer},
+    {"pause", 1, 0, 256, feUnimplemented},
+    {"resume", 1, 0, 256, feUnimplemented},
+    {"ics", 1, 2, 2, fePassLine},
+    {"perft", 1, 1, 2, fePerft},
+    {"showbook", 1, 1, 1, feShowbook},
+    {"uci", 1, 1, 1, feUci},
+    {"debug", 1, 1, 2, feNothing},
+    {"isready", 1, 1, 1, feIsready},
+    {"setoption", 1, 4, 99, feSetoption},
+    {"register", 1, 1, 1, feNothing},
+    {"ucinewgame", 1, 1, 1, feUcinewgame},
+    {"position", 1, 1, 9999, fePosition},
+    {"go", 1, 1, 256, feGo},
+    {"stop", 1, 1, 1, feStop},
+    {"ponderhit", 1, 1, 1, fePonderhit},
+    {"sn", 1, 2, 2, feSn},
+    {"nps", 1, 2, 2, feNps},
+    {"eval", 1, 1, 1, feEval},
+    {nullptr, 0, 0, 0, nullptr},
+};
+
+// A token like "e2e4" or "a7a8q": at least four characters, digits second and fourth.
+bool looksLikeMove(const char* token) {
+    return std::strlen(token) >= 4 && std::isdigit(static_cast<unsigned char>(token[1])) &&
+           std::isdigit(static_cast<unsigned char>(token[3]));
+}
+
+void forwardMove(const char* move) {
+    frontEnd.sideToMove = frontEnd.sideToMove ^ 1;
+    if (frontEnd.force)
+        sendCommand("move %s", move);
+    else if (frontEnd.mode == 0)
+        sendCommand("analyze %s", move);
+    else if (frontEnd.mode == 1)
+        sendCommand("think %ld %ld %s", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime), move);
+}
+
+// An edit-mode placement such as "pe4" or "xd5" (lower-case letters only).
+bool placePiece(const char* token) {
+    static const char kLetters[] = "pnbrqkx";
+    if (std::strlen(token) != 3 || token[1] < 'a' || token[1] > 'h' || token[2] < '1' || token[2] > '8')
+        return false;
+    const char* letter = std::strchr(kLetters, token[0]);
+    if (!letter) return false;
+    EditCell& cell = frontEnd.editBoard[(token[2] - '1') * 8 + (token[1] - 'a')];
+    cell.kind = static_cast<uint8_t>(letter - kLetters);
+    cell.colour = static_cast<uint8_t>(frontEnd.editColour);
+    return true;
+}
+
+const FrontEndEntry* findRow(const char* name) {
+    for (const FrontEndEntry* row = frontEndTable; row->name; ++row)
+        if (std::strcmp(row->name, name) == 0) return row;
+    return nullptr;
+}
+
+// Handles one input line; returns false when the loop must end.
+bool handleLine(char* line) {
+    line[std::strcspn(line, "\n")] = '\0';
+    char split[kLineSize];
+    copyText(split, sizeof split, line);
+    char* tokens[kMaxTokens];
+    int count = splitTokens(split, tokens, kMaxTokens);
+    if (count == 0) return true;
+
+    if (looksLikeMove(tokens[0])) {
+        forwardMove(tokens[0]);
+        return true;
+    }
+    if (const FrontEndEntry* row = findRow(tokens[0])) {
+        if (!row->handler) return true;
+        if (count < row->minTokens) {
+            guiSend("Error (%s): %s", "too few parameters", line);
+            return true;
+        }
+        if (count > row->maxTokens) {
+            guiSend("Error (%s): %s", "too many parameters", line);
+            return true;
+        }
+        return row->handler(line, tokens, count, *row) != 0;
+    }
+    if (frontEnd.editMode && placePiece(tokens[0])) return true;
+    guiSend("Error (%s): %s", "Unknown command", tokens[0]);
+    return true;
+}
+
+}  // namespace
+
+void frontEndLoop() {
+    char line[kLineSize];
+    while (std::fgets(line, sizeof line, stdin)) {
+        if (!handleLine(line)) return;
+    }
+}

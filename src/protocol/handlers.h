@@ -1,0 +1,67 @@
+#pragma once
+
+#include "protocol/frontend.h"
+
+// Front-end handlers of the xboard and UCI rows. Each gets the line, its
+// tokens, their count and the table row; all return 1 except quit.
+#define QUILLON_FE_HANDLER(name)                                                                  \
+    int name([[maybe_unused]] const char* line, [[maybe_unused]] char** tokens, [[maybe_unused]] int count, \
+             [[maybe_unused]] const FrontEndEntry& row)
+
+QUILLON_FE_HANDLER(feProtover);
+QUILLON_FE_HANDLER(feXboard);
+QUILLON_FE_HANDLER(feNew);
+QUILLON_FE_HANDLER(feQuit);
+QUILLON_FE_HANDLER(feForce);
+QUILLON_FE_HANDLER(feUnimplemented);
+QUILLON_FE_HANDLER(feWhite);
+QUILLON_FE_HANDLER(feBlack);
+QUILLON_FE_HANDLER(feLevel);
+QUILLON_FE_HANDLER(feSt);
+QUILLON_FE_HANDLER(feSd);
+QUILLON_FE_HANDLER(feTime);
+QUILLON_FE_HANDLER(feOtim);
+QUILLON_FE_HANDLER(feMoveNow);
+QUILLON_FE_HANDLER(feDot);
+QUILLON_FE_HANDLER(feToggleColour);
+QUILLON_FE_HANDLER(fePing);
+QUILLON_FE_HANDLER(feDraw);
+QUILLON_FE_HANDLER(fePassLine);
+QUILLON_FE_HANDLER(feSetboard);
+QUILLON_FE_HANDLER(feEdit);
+QUILLON_FE_HANDLER(feHint);
+QUILLON_FE_HANDLER(feBk);
+QUILLON_FE_HANDLER(feUndo);
+QUILLON_FE_HANDLER(feRemove);
+QUILLON_FE_HANDLER(feHard);
+QUILLON_FE_HANDLER(feEasy);
+QUILLON_FE_HANDLER(fePost);
+QUILLON_FE_HANDLER(feNopost);
+QUILLON_FE_HANDLER(feAnalyze);
+QUILLON_FE_HANDLER(feExit);
+QUILLON_FE_HANDLER(feRating);
+QUILLON_FE_HANDLER(feComputer);
+QUILLON_FE_HANDLER(fePerft);
+QUILLON_FE_HANDLER(feShowbook);
+QUILLON_FE_HANDLER(feEval);
+
+QUILLON_FE_HANDLER(feUci);
+QUILLON_FE_HANDLER(feNothing);
+QUILLON_FE_HANDLER(feIsready);
+QUILLON_FE_HANDLER(feSetoption);
+QUILLON_FE_HANDLER(feUcinewgame);
+QUILLON_FE_HANDLER(fePosition);
+QUILLON_FE_HANDLER(feGo);
+QUILLON_FE_HANDLER(feStop);
+QUILLON_FE_HANDLER(fePonderhit);
+QUILLON_FE_HANDLER(feSn);
+QUILLON_FE_HANDLER(feNps);
+
+// A decimal number as strtol reads it, kept within the 32-bit range.
+long readNumber(const char* text);
+
+// Keeps a product of clock arithmetic within the 32-bit range.
+int32_t clampToInt32(long value);
+
+// The FEN of the standard start position.
+extern const char* const kStartFen;

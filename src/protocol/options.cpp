@@ -1,0 +1,155 @@
+#include "protocol/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+#include "protocol/output.h"
+
+namespace {
+
+std::mutex optionsLock;
+UciOption uciOptions[kOptionCount];
+bool hashClearRequested = false;
+
+UciOption makeSpin(const char* name, int32_t value, int32_t low, int32_t high) {
+    UciOption option{};
+    std::snprintf(option.name, sizeof option.name, "%s", name);
+    option.type = kSpin;
+    option.spinValue = option.spinDefault = value;
+    option.spinMin = low;
+    option.spinMax = high;
+    return option;
+}
+
+UciOption makeCheck(const char* name, bool value) {
+    UciOption option{};
+    std::snprintf(option.name, sizeof option.name, "%s", name);
+    option.type = kCheck;
+    option.checkValue = option.checkDefault = value;
+    return option;
+}
+
+UciOption makeString(const char* name, const char* value) {
+    UciOption option{};
+    std::snprintf(option.name, sizeof option.name, "%s", name);
+    option.type = kString;
+    std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
+    std::snprintf(option.stringDefault, sizeof option.stringDefault, "%s", value);
+    return option;
+}
+
+UciOption* findOption(const char* name) {
+    for (UciOption& option : uciOptions)
+        if (strcasecmp(option.name, name) == 0) return &option;
+    return nullptr;
+}
+
+}  // namespace
+
+void buildOptions() {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    uciOptions[0] = makeSpin("Hash", 32, 8, 1024);
+    uciOptions[1] = makeCheck("OwnBook", true);
+    uciOptions[2] = makeCheck("UCI_ShowCurrLine", false);
+    uciOptions[3] = makeCheck("UCI_ShowRefutations", false);
+    uciOptions[4] = makeCheck("UCI_LimitStrength", false);
+    uciOptions[5] = makeSpin("UCI_Elo", 2000, 2000, 2000);
+    uciOptions[6] = makeCheck("UCI_AnalyseMode", false);
+    uciOptions[7] = makeString("BookName", "test.pbk");
+    uciOptions[8] = makeString("egbb_dir", "");
+    uciOptions[9] = makeCheck("Use Scorpio bitbases", false);
+    uciOptions[7].changed = uciOptions[8].changed = true;
+}
+
+void printOptions() {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    for (const UciOption& option : uciOptions) {
+        if (option.type == kSpin)
+            guiPrint("option name %s type spin default %d min %d max %d\n", option.name, option.spinValue,
+                     option.spinMin, option.spinMax);
+        else if (option.type == kString)
+            guiPrint("option name %s type string default %s\n", option.name, option.stringValue);
+        else
+            guiPrint("option name %s type check default %s\n", option.name, option.checkValue ? "true" : "false");
+    }
+}
+
+void applyOption(const char* name, const char* value) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    UciOption* option = findOption(name);
+    if (!option) return;
+    guiPrint("# changing option '%s'\n", name);
+    if (option->type == kString) {
+        std::snprintf(option->stringValue, sizeof option->stringValue, "%s", value);
+    } else if (option->type == kCheck) {
+        option->checkValue = strcasecmp(value, "true") == 0;
+    } else {
+        long number = std::strtol(value, nullptr, 10);
+        if (number >= option->spinMin && number <= option->spinMax) option->spinValue = static_cast<int32_t>(number);
+    }
+    option->changed = true;
+}
+
+void setOptionSpin(const char* name, int32_t value) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    UciOption* option = findOption(name);
+    option->spinValue = value;
+    option->changed = true;
+}
+
+void setOptionCheck(const char* name, bool value) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    UciOption* option = findOption(name);
+    option->checkValue = value;
+    option->changed = true;
+}
+
+void setOptionString(const char* name, const char* value) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    UciOption* option = findOption(name);
+    std::snprintf(option->stringValue, sizeof option->stringValue, "%s", value);
+    option->changed = true;
+}
+
+bool optionCheck(const char* name) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    return findOption(name)->checkValue;
+}
+
+int32_t optionSpin(const char* name) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    return findOption(name)->spinValue;
+}
+
+void optionString(const char* name, char* buffer, int size) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", findOption(name)->stringValue);
+}
+
+bool takeOptionChange(const char* name) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    UciOption* option = findOption(name);
+    bool changed = option->changed;
+    option->changed = false;
+    return changed;
+}
+
+bool optionChanged(const char* name) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    return findOption(name)->changed;
+}
+
+void requestHashClear() {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    hashClearRequested = true;
+}
+
+bool takeHashClearRequest() {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    bool requested = hashClearRequested;
+    hashClearRequested = false;
+    return requested;
+}

@@ -1,0 +1,309 @@
+// Front-end handlers of the xboard protocol.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/mailbox.h"
+#include "protocol/handlers.h"
+#include "protocol/output.h"
+
+const char* const kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+long readNumber(const char* text) {
+    long value = std::strtol(text, nullptr, 10);
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value;
+}
+
+int32_t clampToInt32(long value) {
+    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
+}
+
+namespace {
+
+const char* const kFeatures[] = {
+    "done=0", "ping=1", "setboard=1", "sigint=0", "sigterm=0", "colors=0",
+    "name=1", "draw=1", "time=1", "reuse=1", "analyze=1", "ics=1",
+};
+
+void resumeAnalysis() {
+    if (frontEnd.mode == 0) sendCommand("analyze");
+}
+
+// Reads "MM", "MM:SS", ":SS" or "MM:" into milliseconds; returns the error
+// kind when a character does not fit.
+const char* parseBaseTime(const char* text, long* milliseconds) {
+    long minutes = 0, seconds = 0;
+    bool inSeconds = false;
+    for (const char* c = text; *c; ++c) {
+        if (*c == ':' && !inSeconds) {
+            inSeconds = true;
+        } else if (*c >= '0' && *c <= '9') {
+            long& part = inSeconds ? seconds : minutes;
+            if (part < 100000000) part = part * 10 + (*c - '0');
+        } else {
+            return inSeconds ? "bad 'seconds' value" : "bad 'minutes' value";
+        }
+    }
+    *milliseconds = inSeconds ? (minutes * 60 + seconds) * 1000 : minutes * 60000;
+    return nullptr;
+}
+
+// The FEN of the edit board, with the side to move and the castling rights
+// that the placement allows.
+void buildEditFen(char* fen, size_t size) {
+    static const char kLetters[] = "PNBRQK";
+    size_t length = 0;
+    auto put = [&](char c) {
+        if (length + 1 < size) fen[length++] = c;
+    };
+    auto holds = [&](int square, int kind, int colour) {
+        return frontEnd.editBoard[square].kind == kind && frontEnd.editBoard[square].colour == colour;
+    };
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const EditCell& cell = frontEnd.editBoard[rank * 8 + file];
+            if (cell.kind >= 6) {
+                ++empty;
+                continue;
+            }
+            if (empty) put(static_cast<char>('0' + empty));
+            empty = 0;
+            char letter = kLetters[cell.kind];
+            put(cell.colour == 1 ? letter : static_cast<char>(letter - 'A' + 'a'));
+        }
+        if (empty) put(static_cast<char>('0' + empty));
+        if (rank) put('/');
+    }
+    put(' ');
+    put(frontEnd.sideToMove == 1 ? 'w' : 'b');
+    put(' ');
+    size_t rightsStart = length;
+    if (holds(4, 5, 1) && holds(7, 3, 1)) put('K');
+    if (holds(4, 5, 1) && holds(0, 3, 1)) put('Q');
+    if (holds(60, 5, 0) && holds(63, 3, 0)) put('k');
+    if (holds(60, 5, 0) && holds(56, 3, 0)) put('q');
+    if (length == rightsStart) put('-');
+    for (const char* tail = " - 0 1"; *tail; ++tail) put(*tail);
+    fen[length] = '\0';
+}
+
+}  // namespace
+
+QUILLON_FE_HANDLER(feProtover) {
+    if (readNumber(tokens[1]) == 1) {
+        frontEnd.protocol = kXboard1;
+        return 1;
+    }
+    frontEnd.protocol = kXboard2;
+    for (const char* feature : kFeatures) guiSend("feature %s", feature);
+    char name[256];
+    std::snprintf(name, sizeof name, "%s", "Quillon 0.6b17");
+    guiSend("feature myname=\"%s\"", name);
+    guiSend("feature done=1");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feXboard) { return 1; }
+
+QUILLON_FE_HANDLER(feNew) {
+    frontEnd.force = false;
+    sendCommand("setboard %s", kStartFen);
+    sendCommand("sd 0");
+    frontEnd.sideToMove = 1;
+    resumeAnalysis();
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feQuit) { return 0; }
+
+QUILLON_FE_HANDLER(feForce) {
+    frontEnd.force = true;
+    sendCommand("abort");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feUnimplemented) {
+    guiSend("Error (%s): %s", "Unimplemented", tokens[0]);
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feWhite) {
+    if (frontEnd.editMode) frontEnd.editColour = 1;
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feBlack) {
+    if (frontEnd.editMode) frontEnd.editColour = 0;
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feLevel) {
+    long base = 0;
+    if (const char* error = parseBaseTime(tokens[2], &base)) {
+        guiSend("Error (%s): %s", error, line);
+        return 1;
+    }
+    long increment = clampToInt32(readNumber(tokens[3]) * 1000);
+    sendCommand("level %d %ld %ld", static_cast<int>(readNumber(tokens[1])), static_cast<long>(clampToInt32(base)),
+                increment);
+    frontEnd.increment = clampToInt32(increment);
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feSt) {
+    long seconds = readNumber(tokens[1]);
+    sendCommand("st %lu", static_cast<unsigned long>(clampToInt32(seconds < 0 ? 0 : seconds * 1000)));
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feSd) {
+    long depth = readNumber(tokens[1]);
+    sendCommand("sd %d", depth < 1 ? 1 : static_cast<int>(depth));
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feTime) {
+    frontEnd.myTime = clampToInt32(readNumber(tokens[1]) * 10);
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feOtim) {
+    frontEnd.oppTime = clampToInt32(readNumber(tokens[1]) * 10);
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feMoveNow) {
+    sendCommand("movenow");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feDot) {
+    if (!frontEnd.editMode) {
+        sendCommand("status");
+        return 1;
+    }
+    char fen[128];
+    buildEditFen(fen, sizeof fen);
+    frontEnd.editMode = false;
+    sendCommand("setboard %s", fen);
+    resumeAnalysis();
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feToggleColour) {
+    if (frontEnd.editMode) frontEnd.editColour = 1 - frontEnd.editColour;
+    return 1;
+}
+
+QUILLON_FE_HANDLER(fePing) {
+    guiSend("pong %s", tokens[1]);
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feDraw) {
+    sendCommand("draw");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(fePassLine) {
+    sendCommand("%s", line);
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feSetboard) {
+    sendCommand("setboard %s %s %s %s %s %s", tokens[1], tokens[2], tokens[3], tokens[4], tokens[5], tokens[6]);
+    frontEnd.sideToMove = tokens[2][0] == 'w' ? 1 : 0;
+    resumeAnalysis();
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feEdit) {
+    frontEnd.editColour = 1;
+    frontEnd.editMode = true;
+    for (EditCell& cell : frontEnd.editBoard) cell = {6, 2};
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feHint) {
+    sendCommand("hint");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feBk) {
+    sendCommand("bk");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feUndo) {
+    sendCommand("undo");
+    frontEnd.sideToMove = frontEnd.sideToMove ^ 1;
+    resumeAnalysis();
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feRemove) {
+    sendCommand("remove");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feHard) {
+    sendCommand("ponder");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feEasy) {
+    sendCommand("noponder");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(fePost) {
+    sendCommand("post");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feNopost) {
+    sendCommand("nopost");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feAnalyze) {
+    frontEnd.mode = 0;
+    frontEnd.force = false;
+    sendCommand("analyze");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feExit) {
+    frontEnd.mode = 1;
+    sendCommand("abort");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feRating) {
+    sendCommand("rating %ld %ld", readNumber(tokens[1]), readNumber(tokens[2]));
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feComputer) {
+    sendCommand("computer");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(fePerft) {
+    long depth = count > 1 ? readNumber(tokens[1]) : 4;
+    sendCommand("perft %d", depth < 1 ? 1 : static_cast<int>(depth));
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feShowbook) {
+    sendCommand("showbook");
+    return 1;
+}
+
+QUILLON_FE_HANDLER(feEval) {
+    sendCommand("eval");
+    return 1;
+}

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Transcript runner: drives the engine binary through a file of cases.
+
+A case file holds one or more cases:
+
+    === case name
+    args: -b0             command-line arguments (optional)
+    timeout: 10           seconds for the whole case (optional, default 10)
+    exit: 1               expected exit status (optional, default 1)
+    > text                send a line to the engine
+    < text                wait for an output line equal to text
+    <~ regex              wait for an output line the regex matches fully
+    !~ regex              no output line between the previous and the next
+                          expectation (or the end) matches the regex
+    wait 200              sleep for 200 ms
+
+Lines starting with "#" outside a "> " line are comments; "\\n" etc. are not
+interpreted. After the last line the runner closes the engine's standard
+input and waits for it to exit. Every mismatch is reported together with the
+whole transcript of the case.
+"""
+
+import os
+import queue
+import re
+import subprocess
+import sys
+import threading
+import time
+
+
+class Case:
+    def __init__(self, name, line_number):
+        self.name = name
+        self.line_number = line_number
+        self.args = []
+        self.timeout = 10.0
+        self.exit = 1
+        self.steps = []
+
+
+def parse(path):
+    cases = []
+    with open(path, encoding="utf-8") as handle:
+        for number, raw in enumerate(handle, 1):
+            line = raw.rstrip("\n")
+            if line.startswith("==="):
+                cases.append(Case(line[3:].strip(), number))
+                continue
+            if not line.strip() or line.startswith("#"):
+                continue
+            if not cases:
+                raise SystemExit(f"{path}:{number}: step before the first '=== case'")
+            case = cases[-1]
+            if line.startswith("args:"):
+                case.args = line[5:].split()
+            elif line.startswith("timeout:"):
+                case.timeout = float(line[8:])
+            elif line.startswith("exit:"):
+                case.exit = int(line[5:])
+            elif line.startswith("> ") or line == ">":
+                case.steps.append(("send", line[2:], number))
+            elif line.startswith("<~ "):
+                case.steps.append(("regex", re.compile(line[3:]), number))
+            elif line.startswith("< ") or line == "<":
+                case.steps.append(("exact", line[2:], number))
+            elif line.startswith("!~ "):
+                case.steps.append(("absent", re.compile(line[3:]), number))
+            elif line.startswith("wait "):
+                case.steps.append(("wait", int(line[5:]), number))
+            else:
+                raise SystemExit(f"{path}:{number}: cannot read step: {line}")
+    return cases
+
+
+def reader(stream, lines):
+    for raw in iter(stream.readline, b""):
+        lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
+    lines.put(None)
+
+
+def run_case(binary, case):
+    """Runs one case; returns (failures, transcript)."""
+    process = subprocess.Popen(
+        [binary] + case.args,
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+    )
+    lines = queue.Queue()
+    threading.Thread(target=reader, args=(process.stdout, lines), daemon=True).start()
+    deadline = time.monotonic() + case.timeout
+    transcript = []  # (direction, text)
+    output = []  # output lines in order
+    failures = []
+    ended = False
+    # Each absent check covers the output lines from where it was declared
+    # until the next expectation is met.
+    absent_open = []  # (regex, step line, first output index)
+    absent_checks = []  # (regex, step line, first index, end index)
+
+    def close_absent(end):
+        for regex, number, start in absent_open:
+            absent_checks.append((regex, number, start, end))
+        absent_open.clear()
+
+    def next_line():
+        nonlocal ended
+        if ended:
+            return None
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            return None
+        try:
+            text = lines.get(timeout=remaining)
+        except queue.Empty:
+            return None
+        if text is None:
+            ended = True
+            return None
+        output.append(text)
+        transcript.append(("<", text))
+        return text
+
+    for kind, value, number in case.steps:
+        if kind == "send":
+            transcript.append((">", value))
+            try:
+                process.stdin.write((value + "\n").encode())
+                process.stdin.flush()
+            except (BrokenPipeError, OSError):
+                failures.append(f"line {number}: engine no longer reads input when sending {value!r}")
+                break
+        elif kind == "wait":
+            time.sleep(value / 1000.0)
+        elif kind == "absent":
+            absent_open.append((value, number, len(output)))
+        else:
+            while True:
+                text = next_line()
+                if text is None:
+                    what = value if kind == "exact" else value.pattern
+                    reason = "engine ended" if ended else "timed out"
+                    failures.append(f"line {number}: {reason} waiting for {what!r}")
+                    break
+                if (kind == "exact" and text == value) or (kind == "regex" and value.fullmatch(text)):
+                    close_absent(len(output) - 1)
+                    break
+            if failures:
+                break
+
+    if not failures:
+        try:
+            process.stdin.close()
+        except OSError:
+            pass
+        while next_line() is not None:
+            pass
+        close_absent(len(output))
+        try:
+            status = process.wait(timeout=max(0.1, deadline - time.monotonic()))
+            if status != case.exit:
+                failures.append(f"exit status {status}, expected {case.exit}")
+        except subprocess.TimeoutExpired:
+            failures.append("engine did not exit after end of input")
+        for regex, number, start, end in absent_checks:
+            for text in output[start:end]:
+                if regex.fullmatch(text):
+                    failures.append(f"line {number}: unexpected output {text!r} (matches {regex.pattern!r})")
+                    break
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+    return failures, transcript
+
+
+def main():
+    if len(sys.argv) != 3:
+        raise SystemExit("usage: transcript.py ENGINE CASES.tx")
+    binary, path = os.path.abspath(sys.argv[1]), sys.argv[2]
+    cases = parse(path)
+    failed = 0
+    for case in cases:
+        failures, transcript = run_case(binary, case)
+        if failures:
+            failed += 1
+            print(f"FAIL {case.name} ({path}:{case.line_number})")
+            for failure in failures:
+                print(f"  {failure}")
+            print("  transcript:")
+            for direction, text in transcript:
+                print(f"    {direction} {text}")
+        else:
+            print(f"ok   {case.name}")
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
