@@ -8,6 +8,7 @@ A case file holds one or more cases:
     timeout: 10           seconds for the whole case (optional, default 10)
     exit: 1               expected exit status (optional, default 1)
     > text                send a line to the engine
+    >> text               the same, after decoding backslash escapes (\\r, \\t)
     < text                wait for an output line equal to text
     <~ regex              wait for an output line the regex matches fully
     !~ regex              no output line between the previous and the next
@@ -58,6 +59,8 @@ def parse(path):
                 case.timeout = float(line[8:])
             elif line.startswith("exit:"):
                 case.exit = int(line[5:])
+            elif line.startswith(">> "):
+                case.steps.append(("send", line[3:].encode().decode("unicode_escape"), number))
             elif line.startswith("> ") or line == ">":
                 case.steps.append(("send", line[2:], number))
             elif line.startswith("<~ "):
