@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+struct EngineContext;
+
+// Values of captured pieces by capture field (codes 12/13: the pawn taken en passant).
+constexpr int32_t kCaptureValue[16] = {0, 0, 975, 975, 500, 500, 325, 325, 324, 324, 100, 100, 100, 100, 0, 0};
+
+// Exchange values by piece code: both minor pieces 325.
+constexpr int32_t kExchangeValue[16] = {0, 0, 975, 975, 500, 500, 325, 325, 325, 325, 100, 100, 100, 100, 0, 0};
+
+// Score word of variation entries written by quiescence.
+constexpr int32_t kQuiesceMark = int32_t(0x80000000u);
+
+// Quiescence search (fail-soft); `firstPly` for the calls from the full-width search.
+int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta, bool firstPly);
+
+// Material balance of the exchange on `to` begun by the piece on `from`, for
+// the side making the capture.
+int32_t staticExchange(EngineContext& ctx, const PlyRecord* record, int from, int to);
+
+// After a checking move: 0 when the side in check cannot win material by
+// taking the checker on `square`, else minus what it wins.
+int32_t checkerSafety(EngineContext& ctx, const PlyRecord* record, int square);

@@ -1,0 +1,148 @@
+#include "search/report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/clock.h"
+#include "engine/context.h"
+#include "protocol/frontend.h"
+#include "protocol/options.h"
+#include "protocol/output.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+namespace {
+
+constexpr const char* kColourName[2] = {"Black", "White"};
+
+// Earliest times of the next UCI info line and current line; never reset.
+int32_t nextInfoTime = 0;
+int32_t nextCurrLineTime = 0;
+
+constexpr int kMaxCurrLineMoves = 30;
+constexpr int kLineSize = 1024;
+
+bool uciProtocol() { return frontEnd.protocol == kUci; }
+
+}  // namespace
+
+void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
+                    const char* variation) {
+    unsigned long elapsed = (unsigned long)elapsedMs;
+    unsigned long long nodeCount = (unsigned long long)nodes;
+    if (!uciProtocol()) {
+        guiSend("%d %d %lu %llu %s", depth, score, elapsed / 10, nodeCount, variation);
+        if (bound == kReportFailHigh) guiSend("++");
+        if (bound == kReportFailLow) guiSend("--");
+    } else if (!isUciMateScore(score)) {
+        guiSend("info depth %d seldepth %d score cp %d %s time %lu nodes %llu pv %s", depth, selDepth, score,
+                bound == kReportFailHigh ? "lowerbound" : "", elapsed, nodeCount, variation);
+    } else {
+        guiSend("info depth %d seldepth %d score mate %d time %lu nodes %llu pv %s", depth, selDepth,
+                uciMateMoves(score), elapsed, nodeCount, variation);
+    }
+}
+
+void sendInfoLine(EngineContext& ctx, bool force) {
+    if (!ctx.uciMode) return;
+    int32_t now = msClock();
+    if (now <= nextInfoTime && !force) return;
+    int32_t elapsed = now - ctx.searchStart;
+    int nps = elapsed <= 100 ? 1 : int(float(ctx.nodeCount) * 1000.0f / float(elapsed));
+    guiSend("info time %d nodes %llu nps %d hashfull %d tbhits %d", elapsed, (unsigned long long)ctx.nodeCount, nps,
+            ttHashFull(), ctx.tbhits);
+    nextInfoTime = now + 1000;
+}
+
+void sendCurrMove(EngineContext& ctx) {
+    if (!ctx.uciMode || msClock() - ctx.searchStart <= 1500) return;
+    guiSend("info currmove %s currmovenumber %d", ctx.currentMoveText, ctx.currentMoveNumber);
+}
+
+void sendCurrLine(EngineContext& ctx, const PlyRecord* record) {
+    if (!ctx.uciMode || !optionCheck("UCI_ShowCurrLine")) return;
+    int32_t now = msClock();
+    if (now <= nextCurrLineTime) return;
+    nextCurrLineTime = now + 1000;
+    char line[kLineSize];
+    size_t used = 0;
+    line[0] = 0;
+    int moves = 0;
+    for (const PlyRecord* r = ctx.pos.ply; r < record && moves < kMaxCurrLineMoves; r++, moves++) {
+        char text[8];
+        moveToText(r->currentMove, text);
+        size_t length = std::strlen(text);
+        if (used + length + 1 >= kLineSize - 1) break;
+        std::memcpy(line + used, text, length);
+        line[used + length] = ' ';
+        used += length + 1;
+        line[used] = 0;
+    }
+    guiSend("info currline %s", line);
+}
+
+void sendDepth(EngineContext& ctx) {
+    if (ctx.uciMode) guiSend("info depth %d", ctx.iterDepth);
+}
+
+void sendBestMove(const char* best, const char* ponder) {
+    if (!best || !best[0]) return;
+    switch (frontEnd.protocol) {
+    case kUci:
+        if (ponder && ponder[0])
+            guiSend("bestmove %s ponder %s", best, ponder);
+        else
+            guiSend("bestmove %s", best);
+        break;
+    case kXboard1:
+        guiSend("%s %s", "1. ...", best);
+        frontEnd.sideToMove ^= 1;
+        break;
+    default:
+        guiSend("move %s", best);
+        break;
+    }
+}
+
+void sendResult(const char* result, const char* reason) {
+    if (reason)
+        guiSend("%s {%s}", result, reason);
+    else
+        guiSend("%s", result);
+}
+
+void announceMate(int winner) {
+    char result[8], reason[32];
+    std::snprintf(result, sizeof result, "%d-%d", winner, winner ^ 1);
+    std::snprintf(reason, sizeof reason, "%s mates", kColourName[winner]);
+    sendResult(result, reason);
+}
+
+void announceStalemate() { sendResult("1/2-1/2", "Stalemate"); }
+
+void sendSearchStats() {
+    const SearchStats& s = searchStats;
+    double firstMovePct = (s.firstMoveCuts + 1) * 100.0 / (s.betaCuts + 1);
+    double firstFivePct = (s.firstFiveCuts + 1) * 100.0 / (s.betaCuts + 1);
+    double entries = ttEntryCount();
+    double fillPct = entries > 0 ? s.ttNewEntries * 100.0 / entries : 0.0;
+    guiPrint("# Hcut=%d %d %1.1f %1.1f %1.1f lmr=%d(%d) lmrr=%d (%1.1f) raz=%d/%d FP=%d FPQS=%d rec=%d K=%d "
+             "reS=%d inQS=%d (%d,%d,%d) counter=%d\n",
+             int(s.hashCuts), 0, firstMovePct, firstFivePct, 0.0, int(s.reductions), int(s.historyPrunes),
+             int(s.reSearchesAfterReduction), fillPct, 0, 0, int(s.futilityPrunes), int(s.quiesceFutilityPrunes),
+             int(s.repetitions), int(s.killerMarks), int(s.pvReSearches), int(s.quiesceNodes),
+             int(s.evalCalls - s.evaluations), int(s.evaluations), int(s.evalCacheHits), 0);
+    guiPrint("# n.pv=%d pv.s=%d all=%d int=%d a_cut=%d b_cut=%d iid=%d (%d) nm1=%d nmb=%d nmr=%d ex+=%d fm=%d "
+             "nmthr=%d recog=%d bm=%d qs_beta=%d\n",
+             int(s.pvFirstMoves), int(s.pvLaterMoves), int(s.allNodes), int(s.zeroWindowMoves), int(s.alphaCuts),
+             int(s.betaCuts), int(s.iid), int(s.iidWide), int(s.nullTries), int(s.nullCuts),
+             int(s.nullVerifications), int(s.checkExtensions), 0, 0, int(s.recognized), 0, 0);
+}
+
+void sendFinalStats() {
+    const SearchStats& s = searchStats;
+    guiPrint("# cut_H=%d cut_killer=%d cut_capt=%d cut_badcapt=%d cut_quies=%d bad=%d altMoves=%f fm=%d nmext=%d "
+             "hphit=%d hpeval=%d sp=%d alpha exp=%d tot=%d\n",
+             int(s.cutHash), int(s.cutKiller), int(s.cutCapture), int(s.cutBadCapture), int(s.cutQuiet), 0, 0.0, 0,
+             0, 0, int(s.pawnHashEvals), int(s.threatProbes), 0, 0);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+struct EngineContext;
+
+// Bound flags of a reported variation.
+constexpr int kReportExact = 0;
+constexpr int kReportFailHigh = 1;
+constexpr int kReportFailLow = 2;
+
+// Reports the root variation: score-drop rule, table hints for its
+// full-width part, then the thinking or info line.
+void reportPV(EngineContext& ctx, int depth, int32_t score, int bound);
+
+// One thinking line (xboard) or "info depth" line (UCI).
+void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
+                    const char* variation);
+
+// UCI only: time, nodes, speed, table use; at most once a second unless forced.
+void sendInfoLine(EngineContext& ctx, bool force);
+
+// UCI only: the root move being searched, once the search is 1.5 s old.
+void sendCurrMove(EngineContext& ctx);
+
+// UCI only, with "UCI_ShowCurrLine": the moves from the root to the record.
+void sendCurrLine(EngineContext& ctx, const PlyRecord* record);
+
+// UCI only: the depth of the iteration starting.
+void sendDepth(EngineContext& ctx);
+
+// The engine's move in the protocol's form; nothing when `best` is empty.
+void sendBestMove(const char* best, const char* ponder);
+
+void sendResult(const char* result, const char* reason);
+void announceMate(int winner);
+void announceStalemate();
+
+// Whether the side to move at the root is checkmated.
+bool opponentMated(EngineContext& ctx);
+
+// The two statistics lines written after a new best root move.
+void sendSearchStats();
+
+// The statistics line written at the end of every think.
+void sendFinalStats();
+
+// UCI mate scores and the move count "score mate" reports for them.
+inline bool isUciMateScore(int32_t score) { return score > 31999 || score < -31999; }
+inline int32_t uciMateMoves(int32_t score) { return score > 0 ? (32768 - score) / 2 : (-32767 - score) / 2; }

@@ -1,0 +1,4 @@
+#include "search/think.h"
+
+RootMoveList rootMoves;
+MoveEntry prevPV[kPrevPvSize];

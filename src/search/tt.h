@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+struct EngineContext;
+
+// TTEntry: one slot of the transposition table, 16 bytes.
+//   check         high 32 bits of the position key
+//   reserved      0 in a newly taken entry, kept when the same key is updated
+//   score         mate scores stored relative to the node (see ttStore)
+//   age           generation of the search that last wrote the entry
+//   flags         bits 0-5 bound (1 upper, 2 lower, 3 exact); bits 6-7 kept
+//                 for the same key, 0 in a newly taken entry
+//   depthPlusOne  remaining depth of the stored search + 1; 0 = move hint only
+//   move          low 24 bits of the best move, byte 0 lowest; 0 = none
+// Four entries form a bucket on one 64-byte line.
+struct TTEntry {
+    uint32_t check;
+    uint32_t reserved;
+    int16_t score;
+    uint8_t age;
+    uint8_t flags;
+    uint8_t depthPlusOne;
+    uint8_t move[3];
+};
+static_assert(sizeof(TTEntry) == 16, "a table entry takes 16 bytes");
+
+constexpr int kBoundUpper = 1;
+constexpr int kBoundLower = 2;
+constexpr int kBoundExact = 3;
+
+inline int ttBound(const TTEntry& entry) { return entry.flags & 63; }
+inline Move ttMove(const TTEntry& entry) {
+    return Move(entry.move[0]) | Move(entry.move[1]) << 8 | Move(entry.move[2]) << 16;
+}
+
+// Entry count of a table of `megabytes` (values outside 1..1024 mean 32).
+uint32_t ttEntriesFor(int32_t megabytes);
+
+// (Re)creates the table from the "Hash" option. 1 on success; 0 leaves the
+// engine without a table (probes find nothing, stores do nothing).
+int ttAllocate(EngineContext& ctx);
+
+// The same with the size given in megabytes.
+int ttAllocateMegabytes(int32_t megabytes);
+
+// Releases the table.
+void ttFree();
+
+void ttClear();
+
+// Advances the generation; once per search pass.
+void ttNewSearch();
+
+// The entry of the record's key, or null.
+TTEntry* ttProbe(const PlyRecord* record);
+
+// Stores a search result; the bound follows from the window.
+void ttStore(EngineContext& ctx, const PlyRecord* record, Move move, int32_t score, int32_t alpha, int32_t beta,
+             int ply);
+
+// Stores a search result with the caller's bound.
+void ttStoreBound(EngineContext& ctx, const PlyRecord* record, Move move, int32_t score, int bound, int ply);
+
+// Mate scores between the node's and the table's view.
+inline int32_t scoreToTable(int32_t score, int ply) {
+    if (score >= 32000) return score + ply - 1;
+    if (score <= -32000) return score - ply + 1;
+    return score;
+}
+inline int32_t scoreFromTable(int32_t score, int ply) {
+    if (score >= 32000) return score + 1 - ply;
+    if (score <= -32000) return score + ply - 1;
+    return score;
+}
+
+// Entries of the current table (0 without one) and the "hashfull" permille.
+uint32_t ttEntryCount();
+int ttHashFull();
