@@ -6,12 +6,15 @@
 
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "board/movegen.h"
 #include "engine/book_random.h"
+#include "engine/context.h"
 #include "protocol/output.h"
 
 namespace {
@@ -165,4 +168,82 @@ Move bookToMove(uint16_t bookMoveWord, const Position& pos) {
     if (mover == pieceCode(kPawn, side) && root.epSquare && to == root.epSquare)
         captured = kEpTakesWhitePawn | side;
     return packMove(from, to, mover, captured);
+}
+
+namespace {
+
+// Index of the first entry of the position with this key, left in entry; -1
+// when no book is open or the position is not in it.
+int64_t findPosition(uint64_t key, BookEntry* entry) {
+    if (!book.file || book.count < 1) return -1;
+    int64_t low = 0;
+    int64_t high = book.count - 1;
+    while (low < high) {
+        int64_t middle = (low + high) / 2;
+        read_entry(entry, middle);
+        if (entry->key < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    read_entry(entry, low);
+    return entry->key == key ? low : -1;
+}
+
+bool isListed(Move move, const MoveEntry* list, const MoveEntry* end) {
+    for (; list != end; ++list)
+        if (list->move == move) return true;
+    return false;
+}
+
+// Calls visit(entry, move) for every entry of the root position whose move is
+// legal there, in file order.
+template <typename Visit>
+void forEachBookMove(Position& pos, PlyRecord* root, Visit visit) {
+    uint64_t key = bookKey(pos);
+    BookEntry entry{};
+    int64_t index = findPosition(key, &entry);
+    if (index < 0) return;
+    const MoveEntry* legalEnd = genAllMoves(pos, root);
+    while (true) {
+        Move move = entry.move ? bookToMove(entry.move, pos) : 0;
+        if (move && isListed(move, root->listStart, legalEnd)) visit(entry, move);
+        if (++index >= book.count) break;
+        read_entry(&entry, index);
+        if (entry.key != key) break;
+    }
+}
+
+}  // namespace
+
+bool bookMove(EngineContext& ctx, Move* move) {
+    int64_t total = 0;
+    int64_t threshold = 0;
+    Move chosen = 0;
+    forEachBookMove(ctx.pos, &ctx.pos.ply[0], [&](const BookEntry& entry, Move candidate) {
+        if (total == 0) threshold = entry.weight / 3;
+        total += entry.weight;
+        double draw = static_cast<double>(random()) / 2147483648.0;
+        auto randomScore = static_cast<int64_t>(std::floor(static_cast<double>(total) * draw));
+        char text[8];
+        guiPrint("# %s score=%8d rand_score(%lld)=%8lld\n", moveToText(candidate, text), entry.weight,
+                 static_cast<long long>(total), static_cast<long long>(randomScore));
+        if (entry.weight >= threshold && entry.weight > randomScore) chosen = candidate;
+    });
+    if (!chosen) return false;
+    *move = chosen;
+    return true;
+}
+
+void showBook(EngineContext& ctx, PlyRecord* root) {
+    if (!book.file || book.count < 1) return;
+    int listed = 0;
+    forEachBookMove(ctx.pos, root, [&](const BookEntry& entry, Move move) {
+        ++listed;
+        char text[8];
+        float percent = 50.0f * entry.sum / entry.n;
+        guiPrint(" %s \tcount=%8d\t n=%8d\t sum=%8d\t %3.1f\n", moveToText(move, text), entry.weight, entry.n, entry.sum,
+                 percent);
+    });
+    guiPrint("%d moves\n", listed);
 }
