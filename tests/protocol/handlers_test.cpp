@@ -1,0 +1,289 @@
+// The xboard and UCI front-end handlers, checked by the internal commands
+// they post. A recording table stands in for the engine's command table.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/context.h"
+#include "engine/mailbox.h"
+#include "engine/text.h"
+#include "protocol/frontend.h"
+#include "protocol/handlers.h"
+#include "protocol/options.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::mutex recordLock;
+std::vector<std::string> recorded;
+bool stopRecorder = false;
+
+int record(EngineContext&, const char* text, char**, int, bool) {
+    {
+        std::lock_guard<std::mutex> guard(recordLock);
+        if (std::strcmp(text, "stop-recorder") == 0) stopRecorder = true;
+        else recorded.emplace_back(text);
+    }
+    releaseSlot();
+    return 0;
+}
+
+const char* const kInternalNames[] = {
+    "setboard", "think", "move",  "remove",  "abort",  "hint",     "bk",    "analyze", "post",    "nopost", "level",
+    "movenow",  "draw",  "undo",  "ponder",  "noponder", "result", "st",    "sd",      "status",  "computer",
+    "name",     "rating", "ics",  "perft",   "showbook", "uci",    "isready", "sn",    "nps",     "eval",
+    "stop-recorder",
+};
+
+std::vector<CommandEntry> recorderTable() {
+    std::vector<CommandEntry> rows;
+    for (const char* name : kInternalNames) rows.push_back({name, 1, 256, record});
+    rows.push_back({nullptr, 0, 0, nullptr});
+    return rows;
+}
+
+// Handler under test, called as the loop would call it.
+struct Call {
+    FrontEndHandler handler;
+    const char* line;
+};
+
+class HandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table = recorderTable();
+        recorded.clear();
+        stopRecorder = false;
+        ctx.reset(new EngineContext{});
+        mailboxInit(table.data());
+        recorder = std::thread([this] {
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> guard(recordLock);
+                    if (stopRecorder) return;
+                }
+                receiveCommand(*ctx);
+            }
+        });
+        frontEnd.mode = 1;
+        frontEnd.force = false;
+        frontEnd.myTime = frontEnd.oppTime = 2000;
+        frontEnd.increment = 0;
+        frontEnd.protocol = kXboard2;
+        frontEnd.sideToMove = 1;
+        frontEnd.editMode = false;
+        frontEnd.editColour = 0;
+        buildOptions();
+    }
+    void TearDown() override {
+        sendCommand("stop-recorder");
+        recorder.join();
+    }
+
+    // Runs a handler on a line and returns the commands it posted.
+    std::vector<std::string> run(FrontEndHandler handler, const char* line) {
+        char copy[4096];
+        copyText(copy, sizeof copy, line);
+        char* tokens[512];
+        int count = splitTokens(copy, tokens, 512);
+        FrontEndEntry row{tokens[0], 1, 0, 9999, handler};
+        {
+            std::lock_guard<std::mutex> guard(recordLock);
+            recorded.clear();
+        }
+        handler(line, tokens, count, row);
+        sendCommand("post");  // a marker: every command before it has been taken
+        for (;;) {
+            std::lock_guard<std::mutex> guard(recordLock);
+            if (!recorded.empty() && recorded.back() == "post") {
+                std::vector<std::string> result(recorded.begin(), recorded.end() - 1);
+                return result;
+            }
+        }
+    }
+
+    std::vector<CommandEntry> table;
+    std::unique_ptr<EngineContext> ctx;
+    std::thread recorder;
+};
+
+using Commands = std::vector<std::string>;
+const std::string kStart = "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+TEST_F(HandlerTest, XboardCommandsPostTheirInternalCommands) {
+    struct Row {
+        FrontEndHandler handler;
+        const char* line;
+        Commands expected;
+    };
+    const Row rows[] = {
+        {feSd, "sd 0", {"sd 1"}},
+        {feSd, "sd -4", {"sd 1"}},
+        {feSd, "sd 7", {"sd 7"}},
+        {feSt, "st 5", {"st 5000"}},
+        {fePerft, "perft 0", {"perft 1"}},
+        {fePerft, "perft", {"perft 4"}},
+        {fePerft, "perft 6", {"perft 6"}},
+        {feLevel, "level 40 5 0", {"level 40 300000 0"}},
+        {feLevel, "level 40 2:30 0", {"level 40 150000 0"}},
+        {feLevel, "level 0 :45 2", {"level 0 45000 2000"}},
+        {feLevel, "level 0 5: 0.5", {"level 0 300000 0"}},
+        {feLevel, "level 40 5x 0", {}},
+        {feLevel, "level 40 2:3a 0", {}},
+        {feRating, "rating 2100 1900", {"rating 2100 1900"}},
+        {fePassLine, "result 1-0 {White mates}", {"result 1-0 {White mates}"}},
+        {fePassLine, "name %s%n%x", {"name %s%n%x"}},
+        {feForce, "force", {"abort"}},
+        {feMoveNow, "?", {"movenow"}},
+        {feHard, "hard", {"ponder"}},
+        {feEasy, "easy", {"noponder"}},
+        {feExit, "exit", {"abort"}},
+        {feSetboard, "setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1"}},
+        {feNew, "new", {kStart, "sd 0"}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(run(row.handler, row.line), row.expected) << row.line;
+}
+
+TEST_F(HandlerTest, TimeAndOtimSetTheClocksInMilliseconds) {
+    run(feTime, "time 6000");
+    run(feOtim, "otim 1234");
+    EXPECT_EQ(frontEnd.myTime, 60000);
+    EXPECT_EQ(frontEnd.oppTime, 12340);
+    run(feTime, "time 99999999999");
+    EXPECT_EQ(frontEnd.myTime, INT32_MAX);
+    run(feTime, "time -99999999999");
+    EXPECT_EQ(frontEnd.myTime, INT32_MIN);
+}
+
+TEST_F(HandlerTest, AnalysisModeResumesAfterNewSetboardAndUndo) {
+    EXPECT_EQ(run(feAnalyze, "analyze"), Commands({"analyze"}));
+    EXPECT_EQ(frontEnd.mode, 0);
+    EXPECT_EQ(run(feNew, "new"), Commands({kStart, "sd 0", "analyze"}));
+    EXPECT_EQ(run(feUndo, "undo"), Commands({"undo", "analyze"}));
+    EXPECT_EQ(run(feExit, "exit"), Commands({"abort"}));
+    EXPECT_EQ(frontEnd.mode, 1);
+    EXPECT_EQ(run(feUndo, "undo"), Commands({"undo"}));
+}
+
+TEST_F(HandlerTest, EditModeBuildsTheFenFromThePlacements) {
+    run(feEdit, "edit");
+    EXPECT_TRUE(frontEnd.editMode);
+    // Placements are handled by the loop; set the cells as it would.
+    auto place = [](int square, int kind, int colour) { frontEnd.editBoard[square] = {uint8_t(kind), uint8_t(colour)}; };
+    place(4, 5, 1);   // white king e1
+    place(7, 3, 1);   // white rook h1
+    place(0, 3, 1);   // white rook a1
+    place(12, 0, 1);  // white pawn e2
+    place(60, 5, 0);  // black king e8
+    place(56, 3, 0);  // black rook a8
+    place(62, 1, 0);  // black knight g8
+    frontEnd.sideToMove = 0;
+    EXPECT_EQ(run(feDot, "."), Commands({"setboard r3k1n1/8/8/8/8/8/4P3/R3K2R b KQq - 0 1"}));
+    EXPECT_FALSE(frontEnd.editMode);
+    EXPECT_EQ(run(feDot, "."), Commands({"status"}));
+}
+
+TEST_F(HandlerTest, EditColourFollowsWhiteBlackAndC) {
+    run(feWhite, "white");
+    EXPECT_EQ(frontEnd.editColour, 0) << "white outside edit mode changes nothing";
+    run(feEdit, "edit");
+    EXPECT_EQ(frontEnd.editColour, 1);
+    run(feToggleColour, "c");
+    EXPECT_EQ(frontEnd.editColour, 0);
+    run(feWhite, "white");
+    EXPECT_EQ(frontEnd.editColour, 1);
+    run(feBlack, "black");
+    EXPECT_EQ(frontEnd.editColour, 0);
+}
+
+TEST_F(HandlerTest, BareGoStartsAThinkWithAllRemainingTime) {
+    frontEnd.force = true;
+    frontEnd.increment = 3000;
+    frontEnd.myTime = 60000;
+    EXPECT_EQ(run(feGo, "go"), Commands({"level 0 60000 3000", "sd 0", "sn 0", "think 60000 2000"}));
+    EXPECT_FALSE(frontEnd.force);
+}
+
+TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
+    frontEnd.protocol = kUci;
+    struct Row {
+        const char* position;
+        const char* go;
+        Commands expected;
+    };
+    const Row rows[] = {
+        {"position startpos moves e2e4 e7e5", "go depth 6",
+         {kStart, "move e2e4", "move e7e5", "level 0 999000 999000", "sd 6", "sn 0", "think 999000 2000"}},
+        {"position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1", "go wtime 1000 btime 2000 winc 10 binc 20 movestogo 5",
+         {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", "level 5 2000 20", "sd 0", "sn 0", "think 2000 1000"}},
+        {"position fen 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "go nodes 500",
+         {"setboard 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "level 0 999000 999000", "sd 0", "sn 500", "think 999000 1000"}},
+        {"position startpos", "go infinite depth 3", {kStart, "analyze"}},
+        {"position startpos", "go movetime 100", {kStart}},
+        {"position fen 8/8/8/8/8/8/8/K1k5 w - - 0", "go ponder wtime 500 btime 700",
+         {"level 0 500 0", "sd 0", "sn 0", "analyze"}},
+    };
+    for (const Row& row : rows) {
+        Commands got = run(fePosition, row.position);
+        Commands more = run(feGo, row.go);
+        got.insert(got.end(), more.begin(), more.end());
+        EXPECT_EQ(got, row.expected) << row.position << " / " << row.go;
+    }
+}
+
+TEST_F(HandlerTest, PositionTracksTheSideToMove) {
+    frontEnd.protocol = kUci;
+    run(fePosition, "position startpos moves e2e4 e7e5");
+    EXPECT_EQ(frontEnd.sideToMove, 1);
+    run(fePosition, "position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1 moves a1a2");
+    EXPECT_EQ(frontEnd.sideToMove, 1);
+    EXPECT_TRUE(frontEnd.force);
+}
+
+TEST_F(HandlerTest, SetoptionFindsNamesUpToValueAndKeepsOneValueWord) {
+    run(feSetoption, "setoption name Hash value 64");
+    EXPECT_EQ(optionSpin("Hash"), 64);
+    EXPECT_TRUE(takeOptionChange("Hash"));
+    run(feSetoption, "setoption name hash value 4");
+    EXPECT_EQ(optionSpin("Hash"), 64);
+    EXPECT_TRUE(takeOptionChange("Hash")) << "out-of-range value still marks the option changed";
+    run(feSetoption, "setoption name Use Scorpio bitbases value true");
+    EXPECT_TRUE(optionCheck("Use Scorpio bitbases"));
+    run(feSetoption, "setoption name BookName value my book.bin");
+    char name[256];
+    optionString("BookName", name, sizeof name);
+    EXPECT_STREQ(name, "my");
+    run(feSetoption, "setoption name OwnBook value FALSE");
+    EXPECT_FALSE(optionCheck("OwnBook"));
+    run(feSetoption, "setoption name OwnBook value TRUE");
+    EXPECT_TRUE(optionCheck("OwnBook"));
+    run(feSetoption, "setoption name egbb_dir");
+    optionString("egbb_dir", name, sizeof name);
+    EXPECT_STREQ(name, "");
+}
+
+TEST_F(HandlerTest, SetoptionWithAnOverlongNameIsCutSafely) {
+    std::string line = "setoption name " + std::string(600, 'n') + " value 1";
+    run(feSetoption, line.c_str());
+    EXPECT_EQ(optionSpin("Hash"), 32);
+}
+
+TEST_F(HandlerTest, UciStopPonderhitSnAndNps) {
+    frontEnd.myTime = 1500;
+    frontEnd.oppTime = 2500;
+    EXPECT_EQ(run(feStop, "stop"), Commands({"abort"}));
+    EXPECT_EQ(run(fePonderhit, "ponderhit"), Commands({"think 1500 2500 XXXX"}));
+    EXPECT_EQ(run(feSn, "sn -5"), Commands({"sn 0"}));
+    EXPECT_EQ(run(feNps, "nps 700"), Commands({"nps 700"}));
+    EXPECT_EQ(run(feUcinewgame, "ucinewgame"), Commands({kStart, "sd 0"}));
+}
+
+}  // namespace
