@@ -117,7 +117,8 @@ constexpr char kPromotionLetter[9] = "QRBN0000";
 // Capacities.
 constexpr int kMaxPly = 128;                 // ply records
 constexpr int kMoveStackSize = 16384;        // move entries for the lists of all plies
-constexpr int kMoveStackMargin = 512;        // room for the lists that start just below the end
+constexpr int kMaxListLength = 64 * 27;      // bound on the moves one generator call can list
+constexpr int kMoveStackMargin = 2048;       // room for a list that starts just below the end
 constexpr int kMaxGameMoves = 2048;          // moves of the game record
 constexpr int kKeyHistorySize = kMaxGameMoves + kMaxPly + 64;  // game plies, search line, margin
 constexpr int kSetupFenSize = 256;

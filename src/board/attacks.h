@@ -1,0 +1,100 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "board/geometry.h"
+#include "board/position.h"
+
+// Square tables and attack queries, built once by initAttackTables and
+// read-only afterwards.
+//
+//   SquareBit, SquareClear     the single square / every square but it
+//   KingAttacks, KnightAttacks leaper targets
+//   PawnAttacks[colour][sq]    squares a pawn of that colour on sq attacks
+//   Between[a][b]              squares strictly between a and b on a line, else empty
+//   KingReach2                 5 x 5 box around the square (itself included)
+//   KingZone                   square and king neighbours, widened one rank up and down
+//   KnightReach2               squares reached in one or two knight jumps (itself included)
+//   CastleMask                 castling rights kept by a move from or to the square
+//   RookMask, BishopMask       relevant occupancy of the slider lookup
+//   RookShift, BishopShift     32 - squares in the mask
+//   RookMagic, BishopMagic     multipliers (low half, high half), constants of magics.cpp
+//   RookOffset, BishopOffset   first entry of the square's region in the attack table
+//   RookTable, BishopTable     slider attack sets, one region of 2^k entries per square
+//   RookRays, BishopRays       slider attack sets on the empty board
+
+constexpr int kRookTableSize = 102400;
+constexpr int kBishopTableSize = 5248;
+
+extern Bitboard SquareBit[64];
+extern Bitboard SquareClear[64];
+extern Bitboard KingAttacks[64];
+extern Bitboard KnightAttacks[64];
+extern Bitboard PawnAttacks[2][64];
+extern Bitboard Between[64][64];
+extern Bitboard KingReach2[64];
+extern Bitboard KingZone[64];
+extern Bitboard KnightReach2[64];
+extern uint32_t CastleMask[64];
+extern Bitboard RookMask[64];
+extern Bitboard BishopMask[64];
+extern uint32_t RookShift[64];
+extern uint32_t BishopShift[64];
+extern const uint32_t RookMagic[64][2];
+extern const uint32_t BishopMagic[64][2];
+extern uint32_t RookOffset[64];
+extern uint32_t BishopOffset[64];
+extern Bitboard RookTable[kRookTableSize];
+extern Bitboard BishopTable[kBishopTableSize];
+extern Bitboard RookRays[64];
+extern Bitboard BishopRays[64];
+
+// Builds every table above; once at start-up, before the hash keys.
+void initAttackTables();
+
+// Masks, offsets, both slider tables and the empty-board rays.
+void initSliderTables();
+
+inline Bitboard rookAttacks(int square, Bitboard occupied) {
+    return RookTable[RookOffset[square] + magicIndex(occupied & RookMask[square], RookMagic[square], RookShift[square])];
+}
+
+inline Bitboard bishopAttacks(int square, Bitboard occupied) {
+    return BishopTable[BishopOffset[square] +
+                       magicIndex(occupied & BishopMask[square], BishopMagic[square], BishopShift[square])];
+}
+
+inline Bitboard queenAttacks(int square, Bitboard occupied) {
+    return rookAttacks(square, occupied) | bishopAttacks(square, occupied);
+}
+
+// Square of the lowest set bit; b must not be empty.
+inline int lsbIndex(Bitboard b) { return std::countr_zero(b); }
+
+inline int popCount(Bitboard b) { return std::popcount(b); }
+
+// Pieces of both colours attacking the square with the current occupancy.
+inline Bitboard attackersOf(const Position& pos, int square) {
+    const Bitboard* p = pos.pieces;
+    Bitboard occupied = p[kOccupied];
+    return (rookAttacks(square, occupied) & (p[kBlackQueen] | p[kWhiteQueen] | p[kBlackRook] | p[kWhiteRook])) |
+           (bishopAttacks(square, occupied) & (p[kBlackQueen] | p[kWhiteQueen] | p[kBlackBishop] | p[kWhiteBishop])) |
+           (KnightAttacks[square] & (p[kBlackKnight] | p[kWhiteKnight])) |
+           (KingAttacks[square] & (p[kBlackKing] | p[kWhiteKing])) |
+           (PawnAttacks[kWhite][square] & p[kBlackPawn]) | (PawnAttacks[kBlack][square] & p[kWhitePawn]);
+}
+
+// True when a piece of the colour attacks the square with the given occupancy.
+inline bool isAttackedWith(const Position& pos, int square, int colour, Bitboard occupied) {
+    const Bitboard* p = pos.pieces;
+    return (rookAttacks(square, occupied) & (p[kBlackQueen | colour] | p[kBlackRook | colour])) ||
+           (bishopAttacks(square, occupied) & (p[kBlackQueen | colour] | p[kBlackBishop | colour])) ||
+           (KnightAttacks[square] & p[kBlackKnight | colour]) || (KingAttacks[square] & p[kBlackKing | colour]) ||
+           (PawnAttacks[colour ^ 1][square] & p[kBlackPawn | colour]);
+}
+
+// True when a piece of the colour attacks the square with the current occupancy.
+inline bool isAttacked(const Position& pos, int square, int colour) {
+    return isAttackedWith(pos, square, colour, pos.pieces[kOccupied]);
+}

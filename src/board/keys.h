@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// Hash-key tables, filled once by initHashKeys (declared in position.h).
+//
+//   epKey           by en-passant file
+//   castleKey       by the whole castling-rights byte (entry 0 included)
+//   pieceSquareKey  [piece code][square]; codes 12-15 key castling, promotion
+//                   and en-passant moves; slots 64-127 are generated, never read
+//   sideKey         XORed in when black is to move
+
+extern uint64_t epKey[8];
+extern uint64_t castleKey[16];
+extern uint64_t pieceSquareKey[16][128];
+
+constexpr uint64_t sideKey = 0x21D420B884CD6731ULL;

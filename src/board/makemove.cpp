@@ -1,0 +1,281 @@
+#include "board/makemove.h"
+
+#include "board/attacks.h"
+#include "board/keys.h"
+
+namespace {
+
+void removePiece(Position& pos, int code, int square) {
+    pos.pieces[code] ^= SquareBit[square];
+    pos.pieces[colourSet(pieceColour(code))] ^= SquareBit[square];
+    if (--pos.pieceCount[code] == 0) pos.materialSignature[pieceColour(code)] &= ~kSignatureBit[pieceType(code)];
+}
+
+void restorePiece(Position& pos, int code, int square) {
+    pos.pieces[code] ^= SquareBit[square];
+    pos.pieces[colourSet(pieceColour(code))] ^= SquareBit[square];
+    ++pos.pieceCount[code];
+    pos.materialSignature[pieceColour(code)] |= kSignatureBit[pieceType(code)];
+}
+
+// Castling squares of one side: king from and to, rook from and to.
+struct CastleSquares {
+    int kingFrom, kingTo, rookFrom, rookTo;
+};
+
+constexpr CastleSquares castleSquares(int colour, int kingTo) {
+    int base = colour == kWhite ? A1 : A8;
+    bool kingSide = fileOf(kingTo) == 6;
+    return {base + 4, kingTo, base + (kingSide ? 7 : 0), base + (kingSide ? 5 : 3)};
+}
+
+// Moves king and rook of a castling move on the bitboards (the same XOR does and undoes it).
+void toggleCastle(Position& pos, int colour, const CastleSquares& c) {
+    Bitboard king = SquareBit[c.kingFrom] | SquareBit[c.kingTo];
+    Bitboard rook = SquareBit[c.rookFrom] | SquareBit[c.rookTo];
+    pos.pieces[pieceCode(kKing, colour)] ^= king;
+    pos.pieces[pieceCode(kRook, colour)] ^= rook;
+    pos.pieces[colourSet(colour)] ^= king | rook;
+}
+
+void refreshOccupancy(Position& pos) {
+    pos.pieces[kOccupied] = pos.pieces[kBlackPieces] | pos.pieces[kWhitePieces];
+    pos.pieces[kEmptySquares] = ~pos.pieces[kOccupied];
+}
+
+void pushKey(Position& pos, uint64_t key) {
+    pos.game.keyHistory[++pos.game.historyLength] = key;
+}
+
+// The fields of a new record common to moves and null moves.
+void startRecord(const PlyRecord* old, PlyRecord* rec) {
+    rec->epSquare = 0;
+    rec->side = old->side ^ 1;
+    rec->otherSide = old->side;
+    rec->checkCount = 0;
+    rec->evalValid = 0;
+    rec->lastCaptureSquare = -1;
+    rec->key = old->key ^ sideKey ^ (old->epSquare ? epKey[fileOf(old->epSquare)] : 0);
+    rec->pawnKey = old->pawnKey;
+    rec->ownMaterial = old->oppMaterial;
+    rec->oppMaterial = old->ownMaterial;
+    rec->ownPawnMaterial = old->oppPawnMaterial;
+    rec->oppPawnMaterial = old->ownPawnMaterial;
+}
+
+}  // namespace
+
+void scanPinsAndChecks(Position& pos, PlyRecord* rec) {
+    const Bitboard* p = pos.pieces;
+    int us = rec->side, them = rec->otherSide, king = pos.kingSquare[us];
+    Bitboard queens = p[pieceCode(kQueen, them)];
+    Bitboard sliders = ((queens | p[pieceCode(kRook, them)]) & RookRays[king]) |
+                       ((queens | p[pieceCode(kBishop, them)]) & BishopRays[king]);
+    Bitboard pinned = 0, pinners = 0;
+    for (; sliders; sliders &= sliders - 1) {
+        int slider = lsbIndex(sliders);
+        Bitboard between = Between[slider][king] & p[kOccupied];
+        if (!between) {
+            rec->checkCount += 2;
+        } else if (!(between & (between - 1)) && (between & p[colourSet(us)])) {
+            pinned |= between;
+            pinners |= SquareBit[slider];
+        }
+    }
+    rec->pinned = pinned;
+    rec->pinners = pinners;
+}
+
+void makeMove(Position& pos, PlyRecord* old, Move move) {
+    PlyRecord* rec = old + 1;
+    const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move), captured = moveCaptureField(move);
+    const int us = old->side, them = us ^ 1;
+    Bitboard* p = pos.pieces;
+
+    old->currentMove = move;
+    startRecord(old, rec);
+    rec->inVerification = 0;
+    rec->halfmoveClock = old->halfmoveClock + 1;
+    uint64_t key = rec->key;
+    uint64_t pawnKey = rec->pawnKey;
+
+    const int rights = old->castleRights & CastleMask[from] & CastleMask[to];
+    key ^= castleKey[old->castleRights] ^ castleKey[rights];
+    rec->castleRights = uint8_t(rights);
+
+    pos.board[to] = pos.board[from];
+    pos.board[from] = 0;
+
+    if (captured) {
+        rec->halfmoveClock = 0;
+        rec->lastCaptureSquare = to;
+        if (captured < kBlackPawn) {
+            removePiece(pos, captured, to);
+            rec->ownMaterial -= kMaterialValue[captured];
+            key ^= pieceSquareKey[captured][to];
+        } else if (captured <= kWhitePawn) {
+            removePiece(pos, captured, to);
+            rec->ownPawnMaterial -= kPawnValue;
+            key ^= pieceSquareKey[captured][to];
+            pawnKey ^= pieceSquareKey[captured][to];
+        } else {
+            const int victim = captured == kEpTakesWhitePawn ? to + 8 : to - 8;
+            pos.board[victim] = 0;
+            removePiece(pos, pieceCode(kPawn, them), victim);
+            rec->ownPawnMaterial -= kPawnValue;
+            key ^= pieceSquareKey[captured][victim];
+            pawnKey ^= pieceSquareKey[captured][victim];
+        }
+    }
+
+    key ^= pieceSquareKey[kind][from] ^ pieceSquareKey[kind][to];
+    const Bitboard moved = SquareBit[from] | SquareBit[to];
+    const int theirKing = pos.kingSquare[them];
+
+    switch (kind) {
+    case kBlackKing:
+    case kWhiteKing:
+        p[kind] ^= moved;
+        p[colourSet(us)] ^= moved;
+        pos.kingSquare[us] = uint8_t(to);
+        break;
+    case kBlackKnight:
+    case kWhiteKnight:
+        p[kind] ^= moved;
+        p[colourSet(us)] ^= moved;
+        if (KnightAttacks[to] & SquareBit[theirKing]) rec->checkCount = 1;
+        break;
+    case kBlackPawn:
+    case kWhitePawn:
+        rec->halfmoveClock = 0;
+        p[kind] ^= moved;
+        p[colourSet(us)] ^= moved;
+        if (to - from == 16 || from - to == 16) {
+            const int passed = (from + to) / 2;
+            if (PawnAttacks[us][passed] & p[pieceCode(kPawn, them)]) {
+                rec->epSquare = uint8_t(passed);
+                key ^= epKey[fileOf(passed)];
+            }
+        }
+        if (PawnAttacks[us][to] & SquareBit[theirKing]) rec->checkCount = 1;
+        pawnKey ^= pieceSquareKey[kind][from] ^ pieceSquareKey[kind][to];
+        break;
+    case kBlackCastles:
+    case kWhiteCastles: {
+        const CastleSquares c = castleSquares(us, to);
+        const int rook = pieceCode(kRook, us);
+        toggleCastle(pos, us, c);
+        pos.kingSquare[us] = uint8_t(to);
+        pos.board[c.rookTo] = uint8_t(rook);
+        pos.board[c.rookFrom] = 0;
+        key ^= pieceSquareKey[rook][c.rookFrom] ^ pieceSquareKey[rook][c.rookTo];
+        break;
+    }
+    case kBlackPromotes:
+    case kWhitePromotes: {
+        const int pawn = pieceCode(kPawn, us);
+        const int piece = pieceCode(kPromotionType[movePromotion(move)], us);
+        p[pawn] ^= SquareBit[from];
+        p[colourSet(us)] ^= moved;
+        if (--pos.pieceCount[pawn] == 0) pos.materialSignature[us] &= ~kSignaturePawn;
+        rec->oppPawnMaterial -= kPawnValue;
+        rec->halfmoveClock = 0;
+        key ^= pieceSquareKey[pawn][from];
+        pawnKey ^= pieceSquareKey[pawn][from];
+        p[piece] |= SquareBit[to];
+        pos.board[to] = uint8_t(piece);
+        rec->oppMaterial += kMaterialValue[piece];
+        key ^= pieceSquareKey[piece][to];
+        ++pos.pieceCount[piece];
+        pos.materialSignature[us] |= kSignatureBit[pieceType(piece)];
+        if (pieceType(piece) == kKnight && (KnightAttacks[to] & SquareBit[theirKing])) rec->checkCount = 1;
+        break;
+    }
+    default:  // queens, rooks, bishops
+        p[kind] ^= moved;
+        p[colourSet(us)] ^= moved;
+        break;
+    }
+
+    refreshOccupancy(pos);
+    rec->key = key;
+    rec->pawnKey = pawnKey;
+    pushKey(pos, key);
+    scanPinsAndChecks(pos, rec);
+}
+
+void unmakeMove(Position& pos, PlyRecord*, Move move) {
+    const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move), captured = moveCaptureField(move);
+    Bitboard* p = pos.pieces;
+    const Bitboard moved = SquareBit[from] | SquareBit[to];
+
+    pos.board[from] = uint8_t(kind);
+    pos.board[to] = uint8_t(captured);
+    if (captured) {
+        if (captured <= kWhitePawn) {
+            restorePiece(pos, captured, to);
+        } else {
+            const bool whiteVictim = captured == kEpTakesWhitePawn;
+            const int victim = whiteVictim ? to + 8 : to - 8;
+            const int pawn = whiteVictim ? kWhitePawn : kBlackPawn;
+            pos.board[to] = 0;
+            pos.board[victim] = uint8_t(pawn);
+            restorePiece(pos, pawn, victim);
+        }
+    }
+
+    switch (kind) {
+    case kBlackKing:
+    case kWhiteKing:
+        p[kind] ^= moved;
+        p[colourSet(pieceColour(kind))] ^= moved;
+        pos.kingSquare[pieceColour(kind)] = uint8_t(from);
+        break;
+    case kBlackCastles:
+    case kWhiteCastles: {
+        const int colour = pieceColour(kind);
+        const CastleSquares c = castleSquares(colour, to);
+        toggleCastle(pos, colour, c);
+        pos.kingSquare[colour] = uint8_t(from);
+        pos.board[from] = uint8_t(pieceCode(kKing, colour));
+        pos.board[c.rookFrom] = uint8_t(pieceCode(kRook, colour));
+        pos.board[c.rookTo] = 0;
+        break;
+    }
+    case kBlackPromotes:
+    case kWhitePromotes: {
+        const int colour = pieceColour(kind);
+        const int pawn = pieceCode(kPawn, colour);
+        const int piece = pieceCode(kPromotionType[movePromotion(move)], colour);
+        pos.board[from] = uint8_t(pawn);
+        p[pawn] ^= SquareBit[from];
+        p[colourSet(colour)] ^= moved;
+        ++pos.pieceCount[pawn];
+        pos.materialSignature[colour] |= kSignaturePawn;
+        p[piece] ^= SquareBit[to];
+        if (--pos.pieceCount[piece] == 0) pos.materialSignature[colour] &= ~kSignatureBit[pieceType(piece)];
+        break;
+    }
+    default:
+        p[kind] ^= moved;
+        p[colourSet(pieceColour(kind))] ^= moved;
+        break;
+    }
+
+    --pos.game.historyLength;
+    refreshOccupancy(pos);
+}
+
+void makeNullMove(Position& pos, PlyRecord* old) {
+    PlyRecord* rec = old + 1;
+    old->currentMove = 0;
+    startRecord(old, rec);
+    rec->castleRights = old->castleRights;
+    rec->inVerification = 1;
+    rec->listStart = old->listStart;
+    rec->halfmoveClock = 0;
+    pushKey(pos, rec->key);
+    scanPinsAndChecks(pos, rec);
+}
+
+void unmakeNullMove(Position& pos) { --pos.game.historyLength; }

@@ -1,0 +1,127 @@
+#include "board/notation.h"
+
+#include <strings.h>
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "protocol/output.h"
+
+void prepareSan(Position& pos, PlyRecord* rec, const MoveEntry* entry, SanRecord& san) {
+    const Move move = entry->move;
+    const int kind = moveKind(move);
+    san.from = moveFrom(move);
+    san.to = moveTo(move);
+    san.move = move;
+    san.piece = kind;
+    san.moveFlags = moveCaptureField(move) ? kSanCapture : 0;
+    san.textFlags = 0;
+    if (kind >= kBlackPromotes) {
+        san.piece = pieceCode(kPawn, pieceColour(kind));
+        san.moveFlags |= movePromotion(move) + 1;
+    } else if (kind >= kBlackCastles) {
+        san.piece = pieceCode(kKing, pieceColour(kind));
+        san.moveFlags |= kSanCastle;
+    }
+    if (san.from == 0 && san.to == 0) return;
+
+    bool ambiguous = false;
+    for (const MoveEntry* other = rec->listStart; other < (rec + 1)->listStart; ++other) {
+        const Move m = other->move;
+        if (moveTo(m) != san.to || moveFrom(m) == san.from || moveKind(m) != kind) continue;
+        ambiguous = true;
+        if (rankOf(moveFrom(m)) == rankOf(san.from)) san.textFlags |= kSanFile;
+        if (fileOf(moveFrom(m)) == fileOf(san.from)) san.textFlags |= kSanRank;
+    }
+    if (ambiguous && !(san.textFlags & (kSanFile | kSanRank))) san.textFlags |= kSanFile;
+
+    // The check test lists the replies two records down; the last records have no room for it.
+    if (rec - pos.ply >= kMaxPly - 2) return;
+    makeMove(pos, rec, move);
+    PlyRecord* next = rec + 1;
+    if (next->checkCount) {
+        san.textFlags |= kSanCheck;
+        if (genEvasions(pos, next, next->listStart) == next->listStart) san.textFlags |= kSanMate;
+    }
+    unmakeMove(pos, rec, move);
+}
+
+char* sanToText(const SanRecord& san, char* buffer) {
+    char* out = buffer;
+    auto square = [&](int s) {
+        *out++ = char('a' + fileOf(s));
+        *out++ = char('1' + rankOf(s));
+    };
+    if (san.from == 0 && san.to == 0) {
+        out = buffer + 4;
+        buffer[0] = buffer[1] = buffer[2] = buffer[3] = '0';
+        *out = '\0';
+        return buffer;
+    }
+    if (san.moveFlags & kSanCastle) {
+        const char* text = san.to == G1 || san.to == G8 ? "O-O" : "O-O-O";
+        while (*text) *out++ = *text++;
+    } else if (pieceType(san.piece) == kPawn) {
+        *out++ = char('a' + fileOf(san.from));
+        if (san.moveFlags & kSanCapture) {
+            *out++ = 'x';
+            square(san.to);
+        } else {
+            *out++ = char('1' + rankOf(san.to));
+        }
+    } else {
+        *out++ = kPieceLetter[pieceType(san.piece)];
+        if (san.textFlags & kSanFile) *out++ = char('a' + fileOf(san.from));
+        if (san.textFlags & kSanRank) *out++ = char('1' + rankOf(san.from));
+        if (san.moveFlags & kSanCapture) *out++ = 'x';
+        square(san.to);
+    }
+    if (san.moveFlags & 15) {
+        *out++ = '=';
+        *out++ = kPromotionLetter[(san.moveFlags & 15) - 1];
+    }
+    if (san.textFlags & kSanMate)
+        *out++ = '#';
+    else if (san.textFlags & kSanCheck)
+        *out++ = '+';
+    *out = '\0';
+    return buffer;
+}
+
+int FAdvance(Position& pos, const char* text) {
+    PlyRecord* root = pos.ply;
+    const char* given = text ? text : "";
+    const char* alternative = "";
+    if (strcasecmp(given, "o-o") == 0) alternative = root->side == kWhite ? "e1g1" : "e8g8";
+    if (strcasecmp(given, "o-o-o") == 0) alternative = root->side == kWhite ? "e1c1" : "e8c8";
+
+    const MoveEntry* chosen = nullptr;
+    if (pos.game.historyLength < kMaxGameMoves) {
+        MoveEntry* end = genAllMoves(pos, root);
+        char buffer[6];
+        for (const MoveEntry* entry = root->listStart; entry < end && !chosen; ++entry) {
+            moveToText(entry->move, buffer);
+            if (strcasecmp(buffer, given) == 0 || strcasecmp(buffer, alternative) == 0) chosen = entry;
+        }
+    }
+    if (!chosen) {
+        guiDebug("we have a problem FAdvance failed for %s", given);
+        return 0;
+    }
+
+    const MoveEntry played = *chosen;
+    makeMove(pos, root, played.move);
+    pos.ply[0] = pos.ply[1];
+    resetPlyStack(pos);
+    pos.game.gameMoves[pos.game.historyLength - 1] = played;
+    pos.game.keyHistory[pos.game.historyLength] = root->key;
+    return 1;
+}
+
+void undoLastMove(Position& pos) {
+    static GameRecord saved;  // too large for the engine thread's stack
+    saved = pos.game;
+    if (saved.historyLength == 0) return;
+    setBoard(pos, saved.setupFen);
+    char buffer[6];
+    for (int k = 0; k < saved.historyLength - 1; ++k) FAdvance(pos, moveToText(saved.gameMoves[k].move, buffer));
+}
