@@ -1,0 +1,217 @@
+#include "engine/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include "board/attacks.h"
+#include "board/perft.h"
+#include "board/position.h"
+#include "engine/book.h"
+#include "engine/clock.h"
+#include "engine/commands.h"
+#include "engine/context.h"
+#include "engine/mailbox.h"
+#include "engine/validate.h"
+#include "eval/evaluate.h"
+#include "eval/endgame.h"
+#include "eval/evalcache.h"
+#include "eval/pawns.h"
+#include "eval/tables.h"
+#include "protocol/handlers.h"
+#include "protocol/options.h"
+#include "protocol/output.h"
+#include "search/think.h"
+#include "search/timeman.h"
+
+namespace {
+
+// StartupSettings: what the settings source and the command line decide.
+// No settings file is read, so every value starts at its default.
+//   bookFile      book file name ("BookFile")
+//   egbbDir       endgame bitbase folder ("egbbdir")
+//   useBook       open the book at start-up ("UseBook")
+//   maxHash       transposition table megabytes ("MaxHash")
+//   maxPawnHash   pawn hash bytes ("MaxPawnHash")
+//   resign        the resign flag ("Resign")
+//   lowPriority   -p was given
+//   profileFen    -t position ("" = no profile run); profileTime in ms
+struct StartupSettings {
+    char bookFile[512] = "test.pbk";
+    char egbbDir[512] = ".";
+    long useBook = 1;
+    long maxHash = 32;
+    long maxPawnHash = 1000000;
+    long resign = 1;
+    bool lowPriority = false;
+    char profileFen[256] = "";
+    long profileTime = 1;
+};
+
+const char* const kUsage[] = {
+    "Usage: %s [flags]",
+    "  -?        | Usage",
+    "  -b<B>     | {0 | 1} disable or enable the use of an opening book",
+    "  -bf<F>    | name of the opening book to use",
+    "  -hp<N>    | size of the pawn hash table in bytes",
+    "  -ht<N>    | size of the transposition tables in bytes",
+    "  -p        | Tell the engine to reduce its system priority.",
+    "  -r<B>     | {0 | 1} disable of enable the auto resign feature",
+    "  -t<F> <N> | Profile a position for N seconds, F is the FEN string",
+};
+
+void printUsage(const char* program) {
+    for (const char* line : kUsage) guiDebug(line, program);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSwitch(const char* arg) { return arg[0] == '-' || arg[0] == '/'; }
+
+// Cursor over the arguments: an option's value is the rest of its own
+// argument or, when that is empty, the next argument.
+struct ArgCursor {
+    int argc;
+    char** argv;
+    int index;
+
+    const char* value(const char* attached) {
+        if (*attached) return attached;
+        if (index + 1 >= argc) return nullptr;
+        return argv[++index];
+    }
+};
+
+bool readNumberValue(ArgCursor& args, const char* attached, long* out) {
+    const char* text = args.value(attached);
+    if (!text || !isDigit(text[0])) return false;
+    *out = std::strtol(text, nullptr, 10);
+    return true;
+}
+
+bool readNameValue(ArgCursor& args, const char* attached, char* out, size_t size) {
+    bool separate = !*attached;
+    const char* text = args.value(attached);
+    if (!text || (separate && isSwitch(text))) return false;
+    std::snprintf(out, size, "%s", text);
+    return true;
+}
+
+bool readProfile(ArgCursor& args, const char* attached, StartupSettings& settings) {
+    if (!readNameValue(args, attached, settings.profileFen, sizeof settings.profileFen)) return false;
+    long seconds = 0;
+    if (!readNumberValue(args, "", &seconds)) return false;
+    settings.profileTime = seconds > INT32_MAX / 1000 ? INT32_MAX : seconds * 1000;
+    return true;
+}
+
+bool parseArgument(ArgCursor& args, StartupSettings& settings) {
+    const char* arg = args.argv[args.index];
+    if (!isSwitch(arg)) return false;
+    const char* option = arg + 1;
+    if (std::strncmp(option, "bf", 2) == 0)
+        return readNameValue(args, option + 2, settings.bookFile, sizeof settings.bookFile);
+    if (std::strncmp(option, "bs", 2) == 0)
+        return readNameValue(args, option + 2, settings.egbbDir, sizeof settings.egbbDir);
+    if (std::strncmp(option, "dc", 2) == 0 || std::strncmp(option, "df", 2) == 0) return true;
+    if (std::strncmp(option, "hp", 2) == 0) return readNumberValue(args, option + 2, &settings.maxPawnHash);
+    if (std::strncmp(option, "ht", 2) == 0) return readNumberValue(args, option + 2, &settings.maxHash);
+    switch (option[0]) {
+        case 'b': return readNumberValue(args, option + 1, &settings.useBook);
+        case 'p': settings.lowPriority = true; return true;
+        case 'r': return readNumberValue(args, option + 1, &settings.resign);
+        case 't': return readProfile(args, option + 1, settings);
+        default: return false;
+    }
+}
+
+bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
+    ArgCursor args{argc, argv, 1};
+    for (; args.index < argc; ++args.index)
+        if (!parseArgument(args, settings)) return false;
+    return true;
+}
+
+[[noreturn]] void runProfile(EngineContext& ctx, const StartupSettings& settings) {
+    ctx.drawOffered = false;
+    if (!setValidatedBoard(ctx, settings.profileFen)) {
+        guiDebug("Can't initialize profile FEN.");
+        std::exit(1);
+    }
+    setTimeControl(ctx, 1, static_cast<int32_t>(settings.profileTime), 0);
+    ctx.postEnabled = false;
+    ctx.ponderEnabled = false;
+    guiDebug("Profile for %ld sec", settings.profileTime / 1000);
+    thinkDriver(ctx, static_cast<int32_t>(settings.profileTime), 0);
+    std::exit(1);
+}
+
+void* engineThreadEntry(void* ctx) { engineThreadMain(static_cast<EngineContext*>(ctx)); }
+
+}  // namespace
+
+EngineContext* startupConfigure(int argc, char** argv) {
+    buildOptions();
+    StartupSettings settings;
+    if (!parseCommandLine(argc, argv, settings)) {
+        printUsage(argv[0]);
+        return nullptr;
+    }
+    auto* ctx = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
+    if (!ctx) {
+        guiDebug("not enough memory for the engine");
+        return nullptr;
+    }
+    ctx->lowPriority = settings.lowPriority;
+    ctx->resign = settings.resign != 0;
+    guiDebug("UseBook: %s", settings.useBook ? "Yes" : "No");
+
+    initAttackTables();
+    initHashKeys();
+    if (!allocateEvalCache()) return nullptr;
+    initEvalTables();
+    if (settings.maxHash >= 8 && settings.maxHash <= 1024) setOptionSpin("Hash", static_cast<int32_t>(settings.maxHash));
+    else setOptionSpin("Hash", optionSpin("Hash"));
+    if (!allocatePawnHash(settings.maxPawnHash)) return nullptr;
+    bookInit();
+    setOptionCheck("OwnBook", settings.useBook != 0);
+    setOptionString("BookName", settings.bookFile);
+    setOptionString("egbb_dir", settings.egbbDir);
+    if (settings.useBook) book_open(settings.bookFile);
+
+    startClock();
+    ctx->engineState = kIdle;
+    setBoard(ctx->pos, kStartFen);
+    initEG();
+    setBoard(ctx->pos, kStartFen);
+    ctx->postEnabled = ctx->ponderEnabled = ctx->uciMode = false;
+    ctx->nodeLimit = 0;
+    ctx->depthLimit = 0;
+    setTimeControl(*ctx, 1, 2000, 0);
+    if (settings.profileFen[0]) runProfile(*ctx, settings);
+    perftSuite(ctx->pos, &ctx->pos.ply[0]);
+    setBoard(ctx->pos, kStartFen);
+    return ctx;
+}
+
+bool engineStart(int argc, char** argv) {
+    mailboxInit(engineCommands);
+    EngineContext* ctx = startupConfigure(argc, argv);
+    if (!ctx) return false;
+
+    // The search recurses up to the deepest ply with a move list in every
+    // frame, so the engine thread gets a stack that it cannot overflow.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 8u << 20);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int failed = pthread_create(&thread, &attributes, engineThreadEntry, ctx);
+    pthread_attr_destroy(&attributes);
+    if (failed) {
+        guiDebug("cannot start the engine thread");
+        return false;
+    }
+    return true;
+}

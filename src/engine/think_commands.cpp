@@ -1,0 +1,100 @@
+// Engine handlers that start or steer a search: think (with the ponder-hit
+// test), analyze, level, st and eval.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/notation.h"
+#include "engine/commands.h"
+#include "engine/context.h"
+#include "eval/evaluate.h"
+#include "protocol/output.h"
+#include "search/think.h"
+#include "search/timeman.h"
+
+namespace {
+
+int32_t clock32(const char* text) {
+    long value = std::strtol(text, nullptr, 10);
+    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
+}
+
+// Whether a think that arrives during a search is the move the engine ponders
+// on (under UCI any think is a ponder hit); turns the search into a timed one.
+bool checkPonderHit(EngineContext& ctx, const char* move, int32_t own, int32_t opp) {
+    if (ctx.uciMode) {
+        ctx.clockOpp = opp;
+        ctx.clockOwn = own;
+        ctx.engineState = kThinking;
+        allocateTime(ctx, false);
+        return true;
+    }
+    if (ctx.engineState == kPondering && std::strcmp(ctx.ponderMoveText, move) == 0) {
+        ctx.engineState = kThinking;
+        ctx.clockOwn = own;
+        ctx.clockOpp = opp;
+        allocateTime(ctx, true);
+        return true;
+    }
+    return false;
+}
+
+// Plays the move that comes with a think or analyze; false (after the
+// "Illegal move" line) when it is not legal here.
+bool playOpponentMove(EngineContext& ctx, const char* move) {
+    if (positionValid && FAdvance(ctx.pos, move)) return true;
+    guiSend("Illegal move: %s", move);
+    return false;
+}
+
+}  // namespace
+
+QUILLON_ENGINE_HANDLER(FEcmdThink) {
+    guiDebug("in FEcmdThink fthinking=%d csz=%d", fthinking ? 1 : 0, count);
+    int32_t own = clock32(tokens[1]);
+    int32_t opp = clock32(tokens[2]);
+    if (fthinking) {
+        if (count == 3 || !checkPonderHit(ctx, tokens[3], own, opp)) return 1;
+        releaseSlot();
+        return 0;
+    }
+    if (count == 4 && !playOpponentMove(ctx, tokens[3])) {
+        releaseSlot();
+        return 0;
+    }
+    releaseSlot();
+    if (positionValid) thinkDriver(ctx, own, opp);
+    return 0;
+}
+
+QUILLON_ENGINE_HANDLER(cmdAnalyze) {
+    if (fthinking) return 1;
+    if (count == 2 && !playOpponentMove(ctx, tokens[1])) {
+        releaseSlot();
+        return 0;
+    }
+    releaseSlot();
+    if (positionValid) thinkDriver(ctx, -1, -1);
+    return 0;
+}
+
+QUILLON_ENGINE_HANDLER(cmdLevel) {
+    if (fthinking) return 1;
+    setTimeControl(ctx, clock32(tokens[1]), clock32(tokens[2]), clock32(tokens[3]));
+    releaseSlot();
+    return 0;
+}
+
+QUILLON_ENGINE_HANDLER(cmdSt) {
+    if (fthinking) return 1;
+    setTimeControl(ctx, 1, clock32(tokens[1]), 0);
+    releaseSlot();
+    return 0;
+}
+
+QUILLON_ENGINE_HANDLER(cmdEval) {
+    releaseSlot();
+    ctx.pos.ply[0].evalValid = 0;
+    evaluate(ctx.pos, ctx.pos.ply[0], -20000, 20000);
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "engine/validate.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/position.h"
+#include "engine/context.h"
+
+namespace {
+
+constexpr size_t kMaxFenLength = 255;
+
+// FenBoard: the placement field read into squares, for the checks that the
+// parser itself does not make. Cells hold the FEN letter or 0 when empty.
+struct FenBoard {
+    char cell[64];
+};
+
+// Reads the placement field; false unless it is 8 ranks of exactly 8 files
+// of known letters and digits.
+bool readPlacement(const char* field, size_t length, FenBoard& board) {
+    std::memset(board.cell, 0, sizeof board.cell);
+    int rank = 7, file = 0;
+    for (size_t i = 0; i < length; ++i) {
+        char c = field[i];
+        if (c == '/') {
+            if (file != 8 || rank == 0) return false;
+            --rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 8) return false;
+        } else if (std::strchr("pnbrqkPNBRQK", c)) {
+            if (file >= 8) return false;
+            board.cell[rank * 8 + file++] = c;
+        } else {
+            return false;
+        }
+    }
+    return rank == 0 && file == 8;
+}
+
+bool materialIsLegal(const FenBoard& board) {
+    int kings[2] = {0, 0}, pawns[2] = {0, 0}, men[2] = {0, 0};
+    for (int square = 0; square < 64; ++square) {
+        char c = board.cell[square];
+        if (!c) continue;
+        int colour = c >= 'A' && c <= 'Z' ? kWhite : kBlack;
+        ++men[colour];
+        if (c == 'k' || c == 'K') ++kings[colour];
+        if (c == 'p' || c == 'P') {
+            ++pawns[colour];
+            if (rankOf(square) == 0 || rankOf(square) == 7) return false;
+        }
+    }
+    for (int colour = 0; colour < 2; ++colour)
+        if (kings[colour] != 1 || pawns[colour] > 8 || men[colour] > 16) return false;
+    return true;
+}
+
+// The castling field with the rights whose king and rook are not at home left out.
+void keepPossibleRights(const char* field, size_t length, const FenBoard& board, char* out) {
+    struct Right {
+        char letter;
+        int king;
+        int rook;
+        char kingLetter;
+        char rookLetter;
+    };
+    static const Right kRights[] = {
+        {'K', 4, 7, 'K', 'R'}, {'Q', 4, 0, 'K', 'R'}, {'k', 60, 63, 'k', 'r'}, {'q', 60, 56, 'k', 'r'}};
+    size_t used = 0;
+    for (const Right& right : kRights) {
+        if (!std::memchr(field, right.letter, length)) continue;
+        if (board.cell[right.king] == right.kingLetter && board.cell[right.rook] == right.rookLetter)
+            out[used++] = right.letter;
+    }
+    if (used == 0) out[used++] = '-';
+    out[used] = '\0';
+}
+
+// Splits off the next blank-separated field; false when there is none.
+bool nextField(const char*& cursor, const char*& field, size_t& length) {
+    while (*cursor == ' ') ++cursor;
+    if (!*cursor) return false;
+    field = cursor;
+    while (*cursor && *cursor != ' ') ++cursor;
+    length = static_cast<size_t>(cursor - field);
+    return true;
+}
+
+// Builds the cleaned FEN text; false when the text is no legal position.
+bool cleanFen(const char* fen, char* out, size_t size) {
+    if (std::strlen(fen) > kMaxFenLength) return false;
+    const char* cursor = fen;
+    const char* placement;
+    const char* side;
+    size_t placementLength, sideLength;
+    if (!nextField(cursor, placement, placementLength) || !nextField(cursor, side, sideLength)) return false;
+    FenBoard board;
+    if (!readPlacement(placement, placementLength, board) || !materialIsLegal(board)) return false;
+    if (sideLength != 1 || (side[0] != 'w' && side[0] != 'b')) return false;
+
+    const char* castling = "-";
+    size_t castlingLength = 1;
+    nextField(cursor, castling, castlingLength);
+    char rights[8];
+    keepPossibleRights(castling, castlingLength, board, rights);
+    std::snprintf(out, size, "%.*s %c %s%s", static_cast<int>(placementLength), placement, side[0], rights, cursor);
+    return true;
+}
+
+bool opponentInCheck(const Position& pos) {
+    int side = pos.ply[0].side;
+    return isAttacked(pos, pos.kingSquare[side ^ 1], side);
+}
+
+Position scratch;
+
+}  // namespace
+
+bool setValidatedBoard(EngineContext& ctx, const char* fen) {
+    char cleaned[kMaxFenLength + 16];
+    if (!cleanFen(fen, cleaned, sizeof cleaned)) return false;
+    setBoard(scratch, cleaned);
+    if (opponentInCheck(scratch)) return false;
+    setBoard(ctx.pos, cleaned);
+    return true;
+}
