@@ -1,0 +1,31 @@
+#include "eval/evalcache.h"
+
+#include <cstdlib>
+
+#include "protocol/output.h"
+
+EvalCache evalCache;
+
+bool allocateEvalCache() {
+    if (evalCache.entries) return true;
+    guiDebug("%d Kbytes eval cache memory (%d entries)", int(kEvalCacheEntries * sizeof(EvalCacheEntry) / 1024),
+             int(kEvalCacheEntries));
+    evalCache.entries = static_cast<EvalCacheEntry*>(std::calloc(kEvalCacheEntries, sizeof(EvalCacheEntry)));
+    if (!evalCache.entries) {
+        guiDebug("Can't allocate eval cache memory: %d bytes", int(kEvalCacheEntries * sizeof(EvalCacheEntry)));
+        return false;
+    }
+    evalCache.count = kEvalCacheEntries;
+    return true;
+}
+
+const EvalCacheEntry* evalCacheProbe(const EvalCache& cache, const PlyRecord& record) {
+    const EvalCacheEntry& entry = cache.entries[uint32_t(record.key) & (cache.count - 1)];
+    return entry.key == record.key ? &entry : nullptr;
+}
+
+void evalCacheStore(EvalCache& cache, const PlyRecord& record, int32_t score) {
+    EvalCacheEntry& entry = cache.entries[uint32_t(record.key) & (cache.count - 1)];
+    entry.key = record.key;
+    entry.score = int16_t(score);
+}

@@ -1,0 +1,271 @@
+#include "eval/evaluate.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "eval/bitbase.h"
+#include "eval/endgame.h"
+#include "eval/evalcache.h"
+#include "eval/recognizers.h"
+#include "eval/tables.h"
+#include "eval/terms.h"
+
+EvalWork evalWork;
+EvalStats evalStats;
+
+namespace {
+
+using TermFunction = void (*)(const Position&, const PlyRecord&, EvalWork&);
+
+// The piece, king, passer and space terms in the order they run.
+struct TermStep {
+    const char* name;
+    TermFunction run;
+};
+
+constexpr TermStep kTermSteps[] = {
+    {"candidates", evalCandidateDistances},
+    {"knights", evalKnights},
+    {"bishops", evalBishops},
+    {"rooks", evalRooks},
+    {"queens", evalQueens},
+    {"zone control", evalKingZoneControl},
+    {"kings", evalKings},
+    {"passed pawns", evalPassedPawns},
+    {"blocked centre", evalBlockedCentre},
+    {"space", evalSpace},
+    {"king safety", evalKingSafety},
+};
+
+// The trace of the running evaluation (null outside evaluateTraced) and the
+// scores as they stood after its last row.
+EvalTrace* activeTrace = nullptr;
+int32_t tracedMid[2], tracedEnd[2];
+
+void traceRow(const EvalWork& work, const char* name) {
+    if (!activeTrace) return;
+    EvalTraceRow& row = activeTrace->rows[activeTrace->rowCount++];
+    row.name = name;
+    for (int c = 0; c < 2; ++c) {
+        row.mid[c] = work.midScore[c] - tracedMid[c];
+        row.end[c] = work.endScore[c] - tracedEnd[c];
+        tracedMid[c] = work.midScore[c];
+        tracedEnd[c] = work.endScore[c];
+    }
+}
+
+int32_t finish(PlyRecord& record, int32_t score, int32_t kind) {
+    record.evalKind = kind;
+    record.evalValid = 1;
+    record.evalPartial = 0;
+    record.evalScore = score;
+    return score;
+}
+
+void lowerScale(int32_t& scale, int32_t limit) { scale = std::min(scale, limit); }
+
+int count(const Position& pos, int type, int colour) { return pos.pieceCount[pieceCode(type, colour)]; }
+int minors(const Position& pos, int colour) { return count(pos, kBishop, colour) + count(pos, kKnight, colour); }
+
+// Step 5: a recognizer of the material signatures may settle the position;
+// otherwise its scale factors start the material scales.
+bool recognize(const Position& pos, PlyRecord& record, EvalWork& work, int32_t& score) {
+    const int black = pos.materialSignature[kBlack], white = pos.materialSignature[kWhite];
+    RecognizerResult result;
+    if ((recognizerMask[black] >> white & 1) && recognizerTable[black][white](pos, record, result)) {
+        if (!result.certain && result.kind != kEvalRecognised && !isQuiet(pos, record)) result.kind = kEvalRecognised;
+        ++evalStats.recognized;
+        score = finish(record, result.score, result.kind);
+        return true;
+    }
+    work.materialScale[kBlack] = result.scale[kBlack];
+    work.materialScale[kWhite] = result.scale[kWhite];
+    return false;
+}
+
+// Step 10: the pawn entry's scores and attacks start each colour's terms.
+void startTerms(const Position& pos, EvalWork& work) {
+    for (int c = 0; c < 2; ++c) {
+        const PawnSide& side = work.pawns->side[c];
+        work.kingSafetyActive[c] = pos.pieces[kBlackQueen + (c ^ 1)] && work.phaseCount[c ^ 1] >= 3;
+        work.midScore[c] = side.midPawns + side.rearSpace;
+        work.endScore[c] = side.endPawns;
+        work.attackSet[c] = side.pawnAttacks;
+    }
+    setKingZones(pos, work);
+}
+
+// Step 12 for colour c against e: material imbalance and drawish material.
+void materialTerms(const Position& pos, EvalWork& work, int c) {
+    const int e = c ^ 1;
+    const int32_t own = work.material[c], opp = work.material[e];
+    const bool noPawn = count(pos, kPawn, c) == 0;
+    const int majors = count(pos, kQueen, 0) + count(pos, kQueen, 1) + count(pos, kRook, 0) + count(pos, kRook, 1);
+    const int pawnDifference = std::abs(count(pos, kPawn, 1) - count(pos, kPawn, 0));
+    int32_t& scale = work.materialScale[c];
+    if (own > opp + 100) {
+        if (work.phaseCount[c] > work.phaseCount[e]) {
+            work.midScore[c] += (work.phaseCount[c] - 2) * 8;
+            work.endScore[c] += (work.phaseCount[c] - 2) * 8;
+            if (majors == 0) {
+                if (minors(pos, c) == 2 && minors(pos, e) == 1 && noPawn) {
+                    lowerScale(scale, 0);
+                } else if (minors(pos, c) == 3 && minors(pos, e) == 2 && noPawn) {
+                    lowerScale(scale, 51);
+                } else if (own == kKnightValue && noPawn) {
+                    work.endScore[c] -= 150;
+                    lowerScale(scale, 0);
+                }
+            } else if (own == kRookValue + kBishopValue && noPawn && opp == kRookValue) {
+                lowerScale(scale, 12);
+            } else if (own == kQueenValue + kBishopValue && noPawn && opp == kQueenValue) {
+                lowerScale(scale, 0);
+            }
+        }
+        if (work.phaseCount[c] <= work.phaseCount[e]) {
+            work.midScore[c] += 50;
+            if (noPawn && own == kRookValue && (opp == kKnightValue || opp == kBishopValue))
+                lowerScale(scale, 0);
+            else if ((own == kRookValue + kKnightValue || own == kRookValue + kBishopValue) &&
+                     opp >= 2 * kKnightValue && noPawn)
+                lowerScale(scale, 12);
+        }
+    } else if (std::abs(own - opp) <= 10) {
+        if ((own == kKnightValue || own == kBishopValue) && count(pos, kPawn, c) == 1) {
+            lowerScale(scale, 51);
+        } else if (pawnDifference <= 1 && own <= kRookValue) {
+            if (own != 0) lowerScale(scale, 192);
+            work.tempoBonus = 1;
+        }
+    }
+    work.midScore[c] += work.mobilitySum[c] / 16;
+    work.endScore[c] += work.mobilitySum[c] / 16;
+}
+
+// Step 13: one bishop each on squares of different colour.
+void oppositeBishops(const Position& pos, EvalWork& work) {
+    const int pawnDifference = std::abs(count(pos, kPawn, 1) - count(pos, kPawn, 0));
+    if (std::abs(work.material[1] - work.material[0]) > 10 || pawnDifference > 2) return;
+    if (count(pos, kBishop, 0) != 1 || count(pos, kBishop, 1) != 1) return;
+    if (pos.pieces[kBlackQueen] | pos.pieces[kWhiteQueen] | pos.pieces[kBlackKnight] | pos.pieces[kWhiteKnight])
+        return;
+    if (isDarkSquare(work.bishopSquare[0]) == isDarkSquare(work.bishopSquare[1])) return;
+    const int rooks = count(pos, kRook, 0) + count(pos, kRook, 1);
+    int32_t limit = 256;
+    if (rooks == 0)
+        limit = 128;
+    else if ((pawnDifference <= 1 && rooks == 2) || (pawnDifference == 0 && rooks == 4))
+        limit = 230;
+    lowerScale(work.materialScale[0], limit);
+    lowerScale(work.materialScale[1], limit);
+}
+
+// Step 14: each colour's material judged as if the enemy had a bare king.
+void oneSidedRecognizers(const Position& pos, const PlyRecord& record, EvalWork& work) {
+    const int signature[2] = {pos.materialSignature[kBlack], pos.materialSignature[kWhite]};
+    for (int c : {kWhite, kBlack}) {
+        const int black = c == kBlack ? signature[kBlack] : 0, white = c == kWhite ? signature[kWhite] : 0;
+        if (!(recognizerMask[black] >> white & 1)) continue;
+        RecognizerResult result;
+        if (!recognizerTable[black][white](pos, record, result)) continue;
+        lowerScale(work.materialScale[c], result.scale[c]);
+        if (result.kind == kEvalExact && result.score == 0) lowerScale(work.materialScale[c], 25);
+    }
+}
+
+// Step 15: both phases weighted by the enemy's material, the difference
+// scaled for the side ahead and rounded toward zero to an even number.
+int32_t combine(const PlyRecord& record, const EvalWork& work) {
+    const int stm = record.side, opp = stm ^ 1;
+    int32_t base[2], total[2];
+    base[stm] = record.ownPawnMaterial + record.ownMaterial + work.tempoBonus;
+    base[opp] = record.oppPawnMaterial + record.oppMaterial - work.tempoBonus;
+    for (int c = 0; c < 2; ++c) {
+        int p = std::min(work.phaseCount[c ^ 1], 23);
+        total[c] = work.trappedPenalty[c] + base[c] + work.midScore[c] * midPhaseWeight[p] / 8 +
+                   work.endScore[c] * endPhaseWeight[p] / 8;
+    }
+    int32_t d = total[stm] - total[opp];
+    if (activeTrace) {
+        for (int c = 0; c < 2; ++c) activeTrace->base[c] = base[c], activeTrace->total[c] = total[c];
+        activeTrace->difference = d;
+    }
+    if (d > 0) d = d * work.materialScale[stm] / 256;
+    if (d < 0) d = d * work.materialScale[opp] / 256;
+    return d >= 0 ? d & ~1 : -((-d) & ~1);
+}
+
+int32_t fullEvaluation(const Position& pos, PlyRecord& record) {
+    EvalWork& work = evalWork;
+    work = EvalWork{};
+    work.tempoBonus = 5;
+    int pawns = 0;
+    for (int c = 0; c < 2; ++c) {
+        work.phaseCount[c] = 1 + count(pos, kQueen, c) + count(pos, kRook, c) + count(pos, kBishop, c) +
+                             count(pos, kKnight, c);
+        pawns += count(pos, kPawn, c);
+    }
+    int32_t score;
+    if (pawns <= 2 && work.phaseCount[0] + work.phaseCount[1] + pawns <= 4 && probeBitbase(pos, record.side, score)) {
+        ++evalStats.recognized;
+        return finish(record, score, kEvalExact);
+    }
+    if (recognize(pos, record, work, score)) return score;
+
+    record.evalPartial = 1;
+    work.pawns = &evaluatePawns(pos, record);
+    work.material[record.side] = record.ownMaterial;
+    work.material[record.otherSide] = record.oppMaterial;
+    if (record.ownPawnMaterial + record.oppPawnMaterial == 0) {
+        if (std::abs(work.material[1] - work.material[0]) <= 400) {
+            lowerScale(work.materialScale[0], 25);
+            lowerScale(work.materialScale[1], 25);
+        }
+        if (pawnlessEnding(pos, record, work, score)) return score;
+    }
+    if (wrongBishopRule(pos, record, work, score)) return score;
+
+    startTerms(pos, work);
+    tracedMid[0] = tracedMid[1] = tracedEnd[0] = tracedEnd[1] = 0;
+    traceRow(work, "pawns");
+    for (const TermStep& step : kTermSteps) {
+        step.run(pos, record, work);
+        traceRow(work, step.name);
+    }
+    materialTerms(pos, work, kBlack);
+    materialTerms(pos, work, kWhite);
+    traceRow(work, "material");
+    oppositeBishops(pos, work);
+    oneSidedRecognizers(pos, record, work);
+    int32_t d = combine(record, work);
+    if (activeTrace) activeTrace->complete = true;
+    ++evalStats.evaluations;
+    evalCacheStore(evalCache, record, d);
+    return finish(record, d, kEvalPlain);
+}
+
+}  // namespace
+
+int32_t evaluate(const Position& pos, PlyRecord& record, int32_t, int32_t) {
+    if (record.evalValid && !record.evalPartial) return record.evalScore;
+    ++evalStats.calls;
+    record.evalKind = kEvalPlain;
+    if (const EvalCacheEntry* hit = evalCacheProbe(evalCache, record)) {
+        ++evalStats.cacheHits;
+        ++evalStats.evaluations;
+        return finish(record, hit->score, kEvalPlain);
+    }
+    return fullEvaluation(pos, record);
+}
+
+int32_t evaluateTraced(const Position& pos, PlyRecord& record, EvalTrace& trace) {
+    trace = EvalTrace{};
+    activeTrace = &trace;
+    record.evalKind = kEvalPlain;
+    int32_t score = fullEvaluation(pos, record);
+    trace.work = evalWork;
+    activeTrace = nullptr;
+    return score;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "eval/evalcache.h"
+#include "eval/evalwork.h"
+
+// Counters of the evaluation for the search statistics; the search zeroes
+// them with its own counters (resetEvalStats) and prints them.
+//
+//   calls        evaluate calls not answered by the record itself
+//   evaluations  calls ending with a cached or fully computed score
+//   cacheHits    calls answered by the evaluation cache
+//   recognized   results taken from a bitbase or a recognizer ("recog")
+//   pawnProbes   pawn-structure lookups, hits and misses ("hpeval")
+struct EvalStats {
+    int64_t calls;
+    int64_t evaluations;
+    int64_t cacheHits;
+    int64_t recognized;
+    int64_t pawnProbes;
+};
+
+extern EvalStats evalStats;
+
+inline void resetEvalStats() { evalStats = {}; }
+
+// Static score of the record's position from the side to move's view; the
+// window is accepted and not used. Fills the record's evalScore, evalKind,
+// evalValid and evalPartial. Full-path results are even.
+int32_t evaluate(const Position& pos, PlyRecord& record, int32_t alpha, int32_t beta);
+
+// EvalTrace: what one full evaluation added, term by term, for the developer
+// tool. A row holds the middlegame and endgame points of each colour.
+//
+//   rows, rowCount  the terms in the order they ran ("pawns", "knights", ...)
+//   work            the EvalWork as the evaluation left it
+//   base, total     per colour: material with tempo, and the phased total
+//   difference      total[side to move] - total[other] before scaling and rounding
+//   complete        the evaluation ran its full path (not answered earlier)
+struct EvalTraceRow {
+    const char* name;
+    int32_t mid[2];
+    int32_t end[2];
+};
+
+struct EvalTrace {
+    EvalTraceRow rows[16];
+    int rowCount;
+    EvalWork work;
+    int32_t base[2];
+    int32_t total[2];
+    int32_t difference;
+    bool complete;
+};
+
+// Evaluates with tracing into `trace` (the cache is neither read nor written).
+int32_t evaluateTraced(const Position& pos, PlyRecord& record, EvalTrace& trace);

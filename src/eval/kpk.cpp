@@ -1,0 +1,85 @@
+#include "eval/kpk.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "eval/tables.h"
+#include "protocol/output.h"
+
+uint8_t kpkTable[kKpkBytes];
+bool kpkLoaded = false;
+
+namespace {
+
+// Reads the whole table from the path; on failure `reason` says why.
+bool readTable(const std::string& path, std::string& reason) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        reason = path + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t got = std::fread(kpkTable, 1, kKpkBytes, file);
+    bool error = std::ferror(file);
+    std::fclose(file);
+    if (error) {
+        reason = path + ": read error";
+        return false;
+    }
+    if (got != size_t(kKpkBytes)) {
+        reason = path + ": only " + std::to_string(got) + " of " + std::to_string(kKpkBytes) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+// The folder of the running executable, with a trailing "/", or "".
+std::string executableFolder() {
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return "";
+    std::string path(buffer, size_t(length));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool loadKpkTable() {
+    std::string reason;
+    kpkLoaded = readTable(kKpkFileName, reason);
+    if (!kpkLoaded) {
+        std::string folder = executableFolder();
+        std::string second;
+        if (!folder.empty()) kpkLoaded = readTable(folder + kKpkFileName, second);
+        if (!second.empty()) reason += "; " + second;
+    }
+    if (!kpkLoaded) {
+        std::memset(kpkTable, 0, sizeof kpkTable);
+        guiSend("***** could not load file %s", kKpkFileName);
+        guiDebug("%s", reason.c_str());
+    }
+    return kpkLoaded;
+}
+
+bool kpkRule(const Position& pos, const PlyRecord& record, int strong, RecognizerResult& result) {
+    if (!kpkLoaded) return false;
+    const int flip = strong == kWhite ? 0 : 56;
+    const int strongKing = pos.kingSquare[strong] ^ flip, weakKing = pos.kingSquare[strong ^ 1] ^ flip;
+    const int pawn = std::countr_zero(pos.pieces[pieceCode(kPawn, strong)]) ^ flip;
+    const bool strongToMove = record.side == strong;
+    const uint32_t bit = kpkIndex(strongKing, weakKing, pawn, strongToMove);
+    result.certain = 1;
+    if (!(kpkTable[bit / 8] >> (bit % 8) & 1)) {
+        result.kind = kEvalExact;
+        result.score = 0;
+        return true;
+    }
+    int32_t score = 700 + 8 * rankOf(pawn) + distance[strongKing][pawn] - 2 * distance[weakKing][pawn];
+    result.kind = strongToMove ? kEvalLowerBound : kEvalUpperBound;
+    result.score = strongToMove ? score : -score;
+    return true;
+}

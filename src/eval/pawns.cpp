@@ -1,0 +1,246 @@
+#include "eval/pawns.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/evaluate.h"
+#include "eval/tables.h"
+#include "protocol/output.h"
+
+PawnHashTable pawnHash;
+
+Bitboard fileMask[8];
+Bitboard adjacentFilesMask[8];
+Bitboard frontFileSpan[2][64];
+Bitboard passageSpan[2][64];
+Bitboard supportSpan[2][64];
+
+namespace {
+
+constexpr int32_t kPawnFileMid[8] = {-10, -5, 0, 5, 5, 0, -5, -10};
+constexpr int32_t kCandidateFileBonus[8] = {1, 1, 2, 3, 3, 2, 1, 1};
+constexpr int32_t kShelterFileWeight[8] = {9, 6, 6, 6, 6, 2, 6, 9};
+
+constexpr int64_t kDefaultPawnHashBytes = 1048576;
+constexpr int64_t kMaxPawnHashBytes = 268435456;
+constexpr int32_t kFallbackEntries = 1024;
+constexpr int32_t kEntryBytes = sizeof(PawnHashEntry);
+
+Bitboard centreRegion[2];
+Bitboard centralBlock;
+
+// Rank index of the colour's k-th rank (1 ... 8).
+constexpr int rankIndex(int colour, int k) { return colour == kWhite ? k - 1 : 8 - k; }
+
+// Rank index counted from the colour's side: 0 its first rank, 7 its last.
+constexpr int relativeRank(int colour, int square) { return colour == kWhite ? rankOf(square) : 7 - rankOf(square); }
+
+constexpr int forward(int colour) { return colour == kWhite ? 8 : -8; }
+
+Bitboard rankMask(int rank) { return Bitboard(0xFF) << (8 * rank); }
+
+// Squares of the ranks strictly ahead of `rank` for the colour.
+Bitboard ranksAhead(int colour, int rank) {
+    Bitboard ahead = 0;
+    for (int r = 0; r < 8; ++r)
+        if (colour == kWhite ? r > rank : r < rank) ahead |= rankMask(r);
+    return ahead;
+}
+
+void initPawnMasks() {
+    for (int f = 0; f < 8; ++f) fileMask[f] = Bitboard(0x0101010101010101ull) << f;
+    for (int f = 0; f < 8; ++f)
+        adjacentFilesMask[f] = (f > 0 ? fileMask[f - 1] : 0) | (f < 7 ? fileMask[f + 1] : 0);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 64; ++s) {
+            Bitboard ahead = ranksAhead(c, rankOf(s));
+            frontFileSpan[c][s] = fileMask[fileOf(s)] & ahead;
+            passageSpan[c][s] = adjacentFilesMask[fileOf(s)] & ahead;
+            supportSpan[c][s] = adjacentFilesMask[fileOf(s)] & ~ahead;
+        }
+    centreRegion[kBlack] = outpostRegion[kBlack];
+    centreRegion[kWhite] = outpostRegion[kWhite];
+    centralBlock = 0;
+    for (int rank = 2; rank <= 5; ++rank)
+        for (int file = 2; file <= 5; ++file) centralBlock |= squareBit(squareAt(file, rank));
+}
+
+// Most advanced own pawns with no enemy pawn ahead on their own or an adjacent file.
+Bitboard passedPawns(Bitboard own, Bitboard enemy, int colour) {
+    Bitboard passed = 0;
+    for (Bitboard set = own; set; set &= set - 1) {
+        int s = std::countr_zero(set);
+        if ((frontFileSpan[colour][s] | passageSpan[colour][s]) & enemy) continue;
+        if (frontFileSpan[colour][s] & own) continue;
+        passed |= squareBit(s);
+    }
+    return passed;
+}
+
+// Free squares behind the colour's pawns, summed over the files.
+int rearSpace(Bitboard own, Bitboard enemy, int colour) {
+    int total = 0;
+    for (int f = 0; f < 8; ++f) {
+        int count = 6;
+        for (int k = 2; k <= 7; ++k) {
+            int s = squareAt(f, rankIndex(colour, k));
+            if (!((own | enemy) & squareBit(s))) continue;
+            count = k - 2;
+            if ((own & squareBit(s)) && (enemy & squareBit(s + forward(colour)))) count -= 1;
+            break;
+        }
+        total += count;
+    }
+    return total;
+}
+
+// Shelter penalties of a king of `colour` on each file.
+void computeShelter(Bitboard own, Bitboard enemy, int colour, int16_t shelter[8]) {
+    int32_t fileCost[8][2];  // [file][0 own pawns, 1 enemy storm]
+    for (int f = 0; f < 8; ++f) {
+        auto at = [&](Bitboard set, int k) { return (set & squareBit(squareAt(f, rankIndex(colour, k)))) != 0; };
+        int32_t w = kShelterFileWeight[f];
+        fileCost[f][0] = at(own, 2) ? 0 : at(own, 3) ? 12 : at(own, 4) ? w + 14 : 2 * w + 14;
+        fileCost[f][1] = at(enemy, 2)               ? 0
+                         : at(enemy, 3)             ? 25
+                         : at(enemy, 4)             ? 15
+                         : at(enemy, 5)             ? 5
+                         : !(enemy & fileMask[f]) ? w
+                                                    : 0;
+    }
+    for (int k = 0; k < 8; ++k) {
+        int32_t sum = 0;
+        for (int f = k - 1; f <= k + 1; ++f)
+            if (f >= 0 && f < 8) sum += (f == k ? 2 : 1) * fileCost[f][0] + fileCost[f][1];
+        shelter[k] = int16_t(-sum);
+    }
+}
+
+// Walks ahead of a pawn that has no own pawn beside or behind it: backward
+// when an enemy pawn controls a square before an own pawn does.
+bool isBackward(int s, int colour, const PawnSide& own, const PawnSide& enemy) {
+    for (int t = s + forward(colour); t >= 0 && t < 64; t += forward(colour)) {
+        if (own.pawnAttacks & squareBit(t)) return false;
+        if (enemy.pawnAttacks & squareBit(t)) return true;
+    }
+    return false;
+}
+
+// Scores of the colour's pawns; returns its queen-side candidate flag.
+bool scorePawns(const Position& pos, int colour, PawnHashEntry& entry) {
+    PawnSide& side = entry.side[colour];
+    const PawnSide& other = entry.side[colour ^ 1];
+    Bitboard own = pos.pieces[kBlackPawn + colour], enemy = pos.pieces[kBlackPawn + (colour ^ 1)];
+    Bitboard all = own | enemy;
+    int32_t mid = 0, end = 0;
+    bool queenSideCandidate = false;
+
+    for (Bitboard set = own & ~side.passed; set; set &= set - 1) {
+        int s = std::countr_zero(set);
+        if (frontFileSpan[colour][s] & enemy) continue;
+        if (!(supportSpan[colour][s] & own) || std::popcount(passageSpan[colour][s] & enemy) > 1) continue;
+        side.candidates |= squareBit(s);
+        if (side.pawnAttacks & squareBit(s)) mid += 3, end += 3;
+        mid += passedRank[colour][rankOf(s)] / 2;
+        end += passedRank[colour][rankOf(s)] / 2;
+        if (fileOf(s) <= 2) queenSideCandidate = true;
+    }
+
+    for (int f = 0; f < 8; ++f) side.pawnFiles[f] = (own & fileMask[f]) != 0;
+
+    for (Bitboard set = own; set; set &= set - 1) {
+        int s = std::countr_zero(set), f = fileOf(s), r = rankOf(s);
+        bool open = !(frontFileSpan[colour][s] & all);
+        bool doubled = std::popcount(own & fileMask[f]) >= 2;
+        bool isolated = !(own & adjacentFilesMask[f]);
+        int32_t half = passedRank[colour][r] / 2;
+        mid += pieceSquare[kBlackPawn + colour][s] + kPawnFileMid[f];
+        end += half;
+        if (side.passed & squareBit(s)) mid += half, end += half;
+        if (!doubled && !isolated) {
+            Bitboard beside = adjacentFilesMask[f] & rankMask(r);
+            Bitboard behind = supportSpan[colour][s] & ~beside & ~rankMask(rankIndex(colour, 1));
+            if (own & beside) {
+                mid += kCandidateFileBonus[f];
+                end += kCandidateFileBonus[f];
+            } else if (!(own & behind) && isBackward(s, colour, side, other)) {
+                mid -= open ? 20 : 10;
+                end -= 10;
+                if (f <= 2) queenSideCandidate = false;
+            }
+        } else {
+            if (doubled) mid -= 15, end -= 20;
+            if (isolated) {
+                mid -= 10, end -= 10;
+                if (open) mid -= 10, end -= 5;
+            }
+        }
+    }
+    side.midPawns = int16_t(mid);
+    side.endPawns = int16_t(end);
+    side.rearSpace = int8_t(rearSpace(own, enemy, colour));
+    side.centreAttacks = uint8_t(std::popcount(side.pawnAttacks & centreRegion[colour]));
+    computeShelter(own, enemy, colour, side.shelter);
+    return queenSideCandidate;
+}
+
+void computeEntry(const Position& pos, PawnHashEntry& entry) {
+    std::memset(&entry, 0, sizeof entry);
+    Bitboard pawns[2] = {pos.pieces[kBlackPawn], pos.pieces[kWhitePawn]};
+    for (int c = 0; c < 2; ++c) {
+        entry.side[c].passed = passedPawns(pawns[c], pawns[c ^ 1], c);
+        entry.side[c].pawnAttacks = pawnAttackSet(pawns[c], c);
+    }
+    entry.centralPawns = uint8_t(std::popcount((pawns[0] | pawns[1]) & centralBlock));
+    bool queenSide[2] = {scorePawns(pos, kBlack, entry), scorePawns(pos, kWhite, entry)};
+    if (queenSide[0] != queenSide[1]) {
+        PawnSide& side = entry.side[queenSide[1] ? kWhite : kBlack];
+        side.midPawns = int16_t(side.midPawns + 7);
+        side.endPawns = int16_t(side.endPawns + 10);
+    }
+}
+
+}  // namespace
+
+int allocatePawnHash(int64_t bytes) {
+    initPawnMasks();
+    if (bytes < 1 || bytes > kMaxPawnHashBytes) bytes = kDefaultPawnHashBytes;
+    int32_t entries = 1;
+    if (bytes >= 256)
+        while (int64_t(entries) * 2 * kEntryBytes <= bytes) entries *= 2;
+    std::free(pawnHash.entries);
+    pawnHash.entries = nullptr;
+    guiDebug("%d Kbytes pawn hash memory (%d entries of %d bytes)", entries * kEntryBytes / 1024, entries,
+             kEntryBytes);
+    auto* table = static_cast<PawnHashEntry*>(std::malloc(size_t(entries) * kEntryBytes));
+    if (!table) {
+        guiDebug("Can't allocate pawn hash memory: %d bytes", entries * kEntryBytes);
+        guiDebug("%d Kbytes pawn hash memory", kFallbackEntries * kEntryBytes / 1024);
+        entries = kFallbackEntries;
+        table = static_cast<PawnHashEntry*>(std::malloc(size_t(entries) * kEntryBytes));
+        if (!table) {
+            guiDebug("Can't allocate pawn hash memory: %d bytes", entries * kEntryBytes);
+            return 0;
+        }
+    }
+    pawnHash.entries = table;
+    pawnHash.mask = uint32_t(entries - 1);
+    clearPawnHash();
+    return 1;
+}
+
+void clearPawnHash() {
+    if (pawnHash.entries) std::memset(pawnHash.entries, 0, size_t(pawnHash.mask + 1) * kEntryBytes);
+}
+
+const PawnHashEntry& evaluatePawns(const Position& pos, const PlyRecord& record) {
+    ++evalStats.pawnProbes;
+    PawnHashEntry& entry = pawnHash.entries[uint32_t(record.pawnKey) & pawnHash.mask];
+    if (entry.key != record.pawnKey || !entry.filled) {
+        computeEntry(pos, entry);
+        entry.key = record.pawnKey;
+        entry.filled = 1;
+    }
+    return entry;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+// PawnSide: one colour's part of a pawn-structure entry.
+//
+//   candidates     candidate passed pawns
+//   passed         passed pawns, only the most advanced one of each file
+//   pawnAttacks    squares the colour's pawns attack
+//   shelter        king shelter for a king of this colour on file a ... h (a penalty or 0)
+//   midPawns       middlegame pawn-structure score
+//   endPawns       endgame pawn-structure score
+//   pawnFiles      1 where the colour has a pawn on the file
+//   centreAttacks  squares of the colour's centre region (black c2-f5, white c4-f7) its pawns attack
+//   rearSpace      free squares behind the colour's pawns, -8 ... 48
+struct PawnSide {
+    Bitboard candidates;
+    Bitboard passed;
+    Bitboard pawnAttacks;
+    int16_t shelter[8];
+    int16_t midPawns;
+    int16_t endPawns;
+    uint8_t pawnFiles[8];
+    uint8_t centreAttacks;
+    int8_t rearSpace;
+};
+
+// PawnHashEntry: the pawn structure of one pawn key, 128 bytes.
+//
+//   key           the pawnKey the entry was computed for
+//   side          by colour, black first
+//   centralPawns  pawns of both colours on c3-f6
+//   filled        1 once computed: a cleared entry matches no key, not even
+//                 the key 0 of a position without pawns
+struct PawnHashEntry {
+    uint64_t key;
+    PawnSide side[2];
+    uint8_t centralPawns;
+    uint8_t filled;
+};
+static_assert(sizeof(PawnHashEntry) == 128, "a pawn hash entry takes 128 bytes");
+
+// PawnHashTable: the one table of pawn entries, indexed by the low key word
+// AND mask; the length is a power of two.
+struct PawnHashTable {
+    PawnHashEntry* entries;
+    uint32_t mask;
+};
+
+extern PawnHashTable pawnHash;
+
+// Masks of the pawn structure, built by allocatePawnHash.
+extern Bitboard fileMask[8];
+extern Bitboard adjacentFilesMask[8];
+extern Bitboard frontFileSpan[2][64];  // [colour][square]: own file, strictly ahead
+extern Bitboard passageSpan[2][64];    // adjacent files, strictly ahead
+extern Bitboard supportSpan[2][64];    // adjacent files, own rank and everything behind
+
+// Builds the masks and sizes, allocates and clears the table for a request of
+// `bytes`, with the debug lines. Returns 1 on success, 0 when even the
+// fallback table cannot be had. May be called again to replace the table.
+int allocatePawnHash(int64_t bytes);
+
+// Sets every entry to zero (the UCI clear-hash request).
+void clearPawnHash();
+
+// The entry of the record's pawn key, found or computed in place.
+const PawnHashEntry& evaluatePawns(const Position& pos, const PlyRecord& record);
+
+// Squares the pawns of `colour` in `pawns` attack.
+inline Bitboard pawnAttackSet(Bitboard pawns, int colour) {
+    constexpr Bitboard notFileA = 0xFEFEFEFEFEFEFEFEull, notFileH = 0x7F7F7F7F7F7F7F7Full;
+    if (colour == kWhite) return ((pawns << 7) & notFileH) | ((pawns << 9) & notFileA);
+    return ((pawns >> 9) & notFileH) | ((pawns >> 7) & notFileA);
+}

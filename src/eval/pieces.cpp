@@ -1,0 +1,163 @@
+#include <bit>
+#include <cstdlib>
+
+#include "board/attacks.h"
+#include "eval/tables.h"
+#include "eval/terms.h"
+
+namespace {
+
+constexpr int seventhRank(int colour) { return colour == kWhite ? 6 : 1; }
+constexpr int eighthRank(int colour) { return colour == kWhite ? 7 : 0; }
+
+Bitboard rankMaskOf(int rank) { return Bitboard(0xFF) << (8 * rank); }
+
+// A rook or queen on the seventh rank against a king on the eighth or at
+// least two pawns on the seventh.
+bool onSeventh(const Position& pos, int square, int colour) {
+    int enemy = colour ^ 1;
+    if (rankOf(square) != seventhRank(colour)) return false;
+    return rankOf(pos.kingSquare[enemy]) == eighthRank(colour) ||
+           std::popcount(pos.pieces[kBlackPawn + enemy] & rankMaskOf(seventhRank(colour))) >= 2;
+}
+
+// Outpost bonus of a knight or bishop; the endgame half only for knights.
+void addOutpost(EvalWork& work, int square, int colour, bool knight) {
+    int32_t o = outpostTable[relativeSquare[colour][square]];
+    if (!o) return;
+    int32_t h = o / 2 + 1;
+    if (!(work.pawns->side[colour ^ 1].pawnAttacks & squareBit(square))) work.midScore[colour] += h;
+    if (work.pawns->side[colour].pawnAttacks & squareBit(square)) {
+        work.midScore[colour] += h;
+        if (knight) work.endScore[colour] += h;
+    }
+}
+
+// Counts a piece whose attacks reach the enemy king zone.
+bool addZoneAttack(EvalWork& work, Bitboard attacks, int colour, int32_t weight) {
+    int enemy = colour ^ 1;
+    if (!(attacks & work.kingZone[enemy])) return false;
+    work.attackWeight[enemy] += weight;
+    work.attackerCount[enemy] += 1;
+    return true;
+}
+
+void knightsOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
+    const int code = kBlackKnight + colour, enemy = colour ^ 1;
+    const PawnSide& own = work.pawns->side[colour];
+    const PawnSide& other = work.pawns->side[enemy];
+    const int32_t pawnTerm = 3 * pos.pieceCount[kBlackPawn + colour] - 15;
+    const Bitboard unsafeEmpty = pos.pieces[kEmptySquares] & other.pawnAttacks;
+    const Bitboard reachTargets = outpostRegion[colour] & own.pawnAttacks & ~other.pawnAttacks;
+    for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
+        int s = std::countr_zero(set);
+        Bitboard attacks = KnightAttacks[s];
+        work.midScore[colour] += pawnTerm + pieceSquare[code][s];
+        work.endScore[colour] += pawnTerm;
+        work.mobilitySum[colour] += knightMobility[std::popcount(attacks & ~unsafeEmpty)];
+        addOutpost(work, s, colour, true);
+        if (KnightReach2[s] & reachTargets) work.midScore[colour] += 4;
+        if (!addZoneAttack(work, attacks, colour, 2) && (KnightReach2[s] & work.kingZone[enemy]))
+            work.attackWeight[enemy] += 2;
+        attacksOut |= attacks;
+    }
+}
+
+void bishopsOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
+    const int code = kBlackBishop + colour;
+    const Bitboard ownPawns = pos.pieces[kBlackPawn + colour], enemyPawns = pos.pieces[kBlackPawn + (colour ^ 1)];
+    for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
+        int s = std::countr_zero(set);
+        Bitboard attacks = bishopAttacks(s, pos.pieces[kOccupied]);
+        work.midScore[colour] += pieceSquare[code][s];
+        Bitboard trapped = trappedBishopMask[colour][s], blocked = blockedBishopMask[colour][s];
+        if (trapped && (enemyPawns & trapped) == trapped) work.trappedPenalty[colour] -= 125;
+        if (blocked && (ownPawns & blocked) == blocked) work.trappedPenalty[colour] -= 15;
+        work.mobilitySum[colour] += bishopMobility[std::popcount(attacks)];
+        addOutpost(work, s, colour, false);
+        addZoneAttack(work, attacks, colour, 2);
+        work.bishopSquare[colour] = s;
+        attacksOut |= attacks;
+    }
+    if (std::popcount(pos.pieces[code]) >= 2) {
+        work.midScore[colour] += 54 - work.pawns->centralPawns;
+        work.endScore[colour] += 50;
+    }
+}
+
+// Open and half-open files, passers on the file, rooks shut in by their king.
+int32_t rookFileTerm(const Position& pos, const EvalWork& work, int square, int colour) {
+    const int enemy = colour ^ 1, f = fileOf(square);
+    const PawnSide& own = work.pawns->side[colour];
+    if (!own.pawnFiles[f]) return work.pawns->side[enemy].pawnFiles[f] ? 10 : 20;
+    int32_t term = 0;
+    if (!work.pawns->side[enemy].pawnFiles[f]) term += 4;
+    if (own.passed & fileMask[f]) term += 10;
+    // Relative squares: the own back rank's a ... h squares are A8 ... H8.
+    int rook = relativeSquare[colour][square], king = relativeSquare[colour][pos.kingSquare[colour]];
+    if (((rook == A8 || rook == B8) && (king == B8 || king == C8)) ||
+        ((rook == G8 || rook == H8) && (king == F8 || king == G8)))
+        term -= 15;
+    return term;
+}
+
+void rooksOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
+    const int code = kBlackRook + colour, enemy = colour ^ 1;
+    const int32_t pawnTerm = 15 - 3 * pos.pieceCount[kBlackPawn + colour];
+    const int enemyKingFile = fileOf(pos.kingSquare[enemy]);
+    for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
+        int s = std::countr_zero(set);
+        Bitboard attacks = rookAttacks(s, pos.pieces[kOccupied]);
+        work.midScore[colour] += pawnTerm + pieceSquare[code][s];
+        work.endScore[colour] += pawnTerm;
+        work.mobilitySum[colour] += rookMobility[std::popcount(attacks)];
+        if (addZoneAttack(work, attacks, colour, 2) && std::abs(fileOf(s) - enemyKingFile) <= 1)
+            work.midScore[colour] += 10;
+        if (onSeventh(pos, s, colour)) {
+            work.midScore[colour] += 10;
+            work.endScore[colour] += 30;
+        }
+        int32_t file = rookFileTerm(pos, work, s, colour);
+        work.midScore[colour] += file;
+        work.endScore[colour] += file;
+        attacksOut |= attacks;
+    }
+    if (pos.pieceCount[kBlackQueen + colour] == pos.pieceCount[kBlackQueen + enemy] &&
+        pos.pieceCount[code] >= 2) {
+        work.midScore[colour] -= 25;
+        work.endScore[colour] -= 25;
+    }
+}
+
+void queensOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
+    const int code = kBlackQueen + colour;
+    for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
+        int s = std::countr_zero(set);
+        Bitboard attacks = queenAttacks(s, pos.pieces[kOccupied]);
+        work.midScore[colour] += pieceSquare[code][s];
+        if (onSeventh(pos, s, colour)) {
+            work.midScore[colour] += 5;
+            work.endScore[colour] += 20;
+        }
+        work.mobilitySum[colour] += queenMobility[std::popcount(attacks)];
+        addZoneAttack(work, attacks, colour, 3);
+        work.phaseCount[colour] += 1;
+        attacksOut |= attacks;
+    }
+}
+
+// Runs one piece type for black, then white, and merges both colours' attacks.
+void forBothColours(const Position& pos, EvalWork& work, void (*term)(const Position&, EvalWork&, int, Bitboard&)) {
+    Bitboard attacks[2] = {0, 0};
+    term(pos, work, kBlack, attacks[kBlack]);
+    term(pos, work, kWhite, attacks[kWhite]);
+    work.attackSet[kBlack] |= attacks[kBlack];
+    work.attackSet[kWhite] |= attacks[kWhite];
+}
+
+}  // namespace
+
+void evalKnights(const Position& pos, const PlyRecord&, EvalWork& work) { forBothColours(pos, work, knightsOf); }
+void evalBishops(const Position& pos, const PlyRecord&, EvalWork& work) { forBothColours(pos, work, bishopsOf); }
+void evalRooks(const Position& pos, const PlyRecord&, EvalWork& work) { forBothColours(pos, work, rooksOf); }
+void evalQueens(const Position& pos, const PlyRecord&, EvalWork& work) { forBothColours(pos, work, queensOf); }

@@ -1,0 +1,15 @@
+# The KPK test compares the generated kpk.bit with the Gaviota tables, probed
+# through the Debian libgaviotatb-dev library (it needs zlib and threads).
+find_library(GAVIOTATB_LIBRARY NAMES libgaviotatb.a gaviotatb)
+find_path(GAVIOTATB_INCLUDE_DIR gtb-probe.h)
+find_package(ZLIB REQUIRED)
+if(GAVIOTATB_LIBRARY AND GAVIOTATB_INCLUDE_DIR)
+  target_include_directories(quillon_eval_tests PRIVATE ${GAVIOTATB_INCLUDE_DIR})
+  target_link_libraries(quillon_eval_tests PRIVATE ${GAVIOTATB_LIBRARY} ZLIB::ZLIB Threads::Threads)
+  target_compile_definitions(quillon_eval_tests PRIVATE QUILLON_HAVE_GAVIOTA=1)
+else()
+  message(WARNING "libgaviotatb-dev not found: the KPK bitbase is not checked against Gaviota")
+endif()
+if(TARGET quillon_kpk_bitbase)
+  add_dependencies(quillon_eval_tests quillon_kpk_bitbase)
+endif()
