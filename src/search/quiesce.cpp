@@ -1,7 +1,13 @@
 #include "search/quiesce.h"
 
 #include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
 #include "engine/context.h"
+#include "eval/evaluate.h"
+#include "search/draw.h"
+#include "search/ordering.h"
+#include "search/search.h"
 
 namespace {
 
@@ -64,7 +70,190 @@ int32_t playExchange(const Position& pos, int square, Bitboard occupied, int sid
     return gain[0];
 }
 
+constexpr int kStandPatPly = 125;      // deeper nodes return the static score
+constexpr int32_t kFutilityMargin = 150;
+constexpr int32_t kQueenPromotionBonus = 875;
+constexpr int32_t kUnderPromotionBonus = 224;
+constexpr int32_t kThreatMargin = 24;
+
+bool bothSidesHavePieces(const PlyRecord* record) { return record->ownMaterial > 499 && record->oppMaterial > 499; }
+
+int32_t futilityGain(Move move) {
+    int32_t gain = kCaptureValue[moveCaptureField(move)];
+    if (isPromotion(move)) gain += movePromotion(move) == kPromoteQueen ? kQueenPromotionBonus : kUnderPromotionBonus;
+    return gain;
+}
+
+bool isPawnPushTo7th(Move move) {
+    int kind = moveKind(move);
+    int rank = rankOf(moveTo(move));
+    return (kind == kWhitePawn && rank == 6) || (kind == kBlackPawn && rank == 1);
+}
+
+// The node's variation becomes the move followed by the child's.
+void takeVariation(PlyRecord* record, Move move) {
+    const PlyRecord* child = record + 1;
+    int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
+    record->pv[0] = {move, kQuiesceMark};
+    for (int i = 0; i < length; i++) record->pv[i + 1] = child->pv[i];
+    record->pvLength = length + 1;
+}
+
+// Move loop state of one quiescence node.
+struct QuiesceNode {
+    int32_t alpha;
+    int32_t beta;
+    int32_t best;
+    Move bestMove;
+};
+
+// Searches one move already made; true when it cuts off (the node returns node.best).
+bool searchMadeMove(EngineContext& ctx, PlyRecord* record, Move move, QuiesceNode& node) {
+    PlyRecord* child = record + 1;
+    child->depth = record->depth - 1;
+    int32_t score = -quiesce(ctx, child, -node.beta, -node.alpha, false);
+    unmakeMove(ctx.pos, record, move);
+    if (score >= node.beta) {
+        takeVariation(record, move);
+        record->currentMove = move;
+        node.best = score;
+        return true;
+    }
+    if (score > node.best) {
+        takeVariation(record, move);
+        node.bestMove = move;
+        node.best = score;
+        if (score > node.alpha) node.alpha = score;
+    }
+    return false;
+}
+
+// Quiet checks of the first quiescence ply that the defender cannot punish
+// by taking the checker. True on a cut-off.
+bool searchQuietChecks(EngineContext& ctx, PlyRecord* record, QuiesceNode& node) {
+    Position& pos = ctx.pos;
+    MoveEntry* end = genQuietChecks(pos, record, record->listStart);
+    scoreQuiesceMoves(ctx, record);
+    for (MoveEntry* next = record->listStart; next < end; next++) {
+        pickNextMove(next, end);
+        Move move = next->move;
+        makeMove(pos, record, move);
+        if (record[1].checkCount == 0 || checkerSafety(ctx, record + 1, moveTo(move)) < 0) {
+            unmakeMove(pos, record, move);
+            continue;
+        }
+        if (searchMadeMove(ctx, record, move, node)) return true;
+    }
+    return false;
+}
+
+// Null-move probe of a stand-pat node: when passing loses more than the
+// margin, the node is searched full-width at depth 0 (move hints only).
+// True when that search ran; its score is in `score`.
+bool standPatHidesThreat(EngineContext& ctx, PlyRecord* record, int32_t entryAlpha, int32_t beta,
+                         const QuiesceNode& node, int32_t* score) {
+    Position& pos = ctx.pos;
+    searchStats.threatProbes++;
+    makeNullMove(pos, record);
+    record[1].depth = record->depth - 1;
+    int32_t passScore = quiesce(ctx, record + 1, kThreatMargin + 1 - beta, kThreatMargin + 1 - node.alpha, true);
+    unmakeNullMove(pos);
+    if (kThreatMargin - passScore >= node.alpha) return false;
+    bool storeEnabled = ctx.ttStoreEnabled;
+    record->depth = 0;
+    ctx.ttStoreEnabled = false;
+    record->inVerification = 1;
+    record->childReduced = 0;
+    *score = pvSearch(ctx, record, entryAlpha, beta);
+    ctx.ttStoreEnabled = storeEnabled;
+    record->inVerification = 0;
+    record->currentMove = node.bestMove;
+    return true;
+}
+
 }  // namespace
+
+int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta, bool firstPly) {
+    Position& pos = ctx.pos;
+    int ply = plyOf(ctx, record);
+    searchStats.quiesceNodes++;
+    if (countNodeAndPoll(ctx, record)) return 0;
+    record->currentMove = 0;
+    record->pvLength = 0;
+    if (ply < kMaxPly) record[1].currentMove = 0;
+    if (isRepetition(ctx, record)) {
+        searchStats.repetitions++;
+        return 0;
+    }
+    bool zeroWindow = alpha + 1 == beta;
+    if (alpha < ply - 32767) {
+        if (beta <= ply - 32767) return beta;
+        alpha = ply - 32767;
+    }
+    int32_t entryAlpha = alpha;
+    int32_t eval = evaluate(pos, *record, alpha, beta);
+    if (ply > kStandPatPly || moveStackFull(pos, record)) return eval;
+
+    bool inCheck = record->checkCount != 0;
+    bool firstQuiescePly = record->depth >= -1 || record->ownMaterial + record->oppMaterial == 0;
+    QuiesceNode node{alpha, beta, -kInfinity, 0};
+    int32_t futilityBase = kInfinity;
+    MoveEntry* end;
+    if (inCheck) {
+        end = genEvasions(pos, record, record->listStart);
+    } else {
+        futilityBase = eval + kFutilityMargin;
+        if (eval >= beta) return eval;
+        end = genCaptures(pos, record, record->listStart);
+        if (eval > node.alpha) node.alpha = eval;
+        node.best = eval;
+        if (firstQuiescePly) end = genPawnPushesTo7th(pos, record, end);
+    }
+    bool anyMove = end != record->listStart;
+
+    scoreQuiesceMoves(ctx, record);
+    for (MoveEntry* next = record->listStart; next < end; next++) {
+        pickNextMove(next, end);
+        Move move = next->move;
+        makeMove(pos, record, move);
+        if (!inCheck && bothSidesHavePieces(record + 1) && !isPawnPushTo7th(move)) {
+            if (orderWord(*next) & kOrderBadCapture) {
+                unmakeMove(pos, record, move);
+                continue;
+            }
+            bool searchCheck = firstPly && record[1].checkCount != 0;
+            int32_t futilityValue = futilityBase + futilityGain(move);
+            if (!searchCheck && zeroWindow && futilityValue <= node.alpha) {
+                searchStats.quiesceFutilityPrunes++;
+                if (futilityValue > node.best) {
+                    node.best = futilityValue;
+                    node.bestMove = 0;
+                    record->pvLength = 0;
+                }
+                unmakeMove(pos, record, move);
+                continue;
+            }
+        }
+        if (searchMadeMove(ctx, record, move, node)) return node.best;
+    }
+
+    if (inCheck) {
+        record->currentMove = node.bestMove;
+        return anyMove ? node.best : ply - kMateBase;
+    }
+
+    int32_t threatCeiling = node.bestMove == 0 ? node.best : -kInfinity;
+    if (firstPly && record->ownMaterial >= 500 && searchQuietChecks(ctx, record, node)) return node.best;
+
+    // A search started here would drop straight back into quiescence beyond the full-width plies.
+    bool mayProbe = ply <= kMaxFullWidthPly && (ply <= 4 || !record[-4].inVerification);
+    if (firstQuiescePly && entryAlpha < node.best && node.best <= threatCeiling + kThreatMargin && mayProbe) {
+        int32_t score;
+        if (standPatHidesThreat(ctx, record, entryAlpha, beta, node, &score)) return score;
+    }
+    record->currentMove = node.bestMove;
+    return node.best;
+}
 
 int32_t staticExchange(EngineContext& ctx, const PlyRecord* record, int from, int to) {
     const Position& pos = ctx.pos;

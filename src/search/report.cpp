@@ -3,12 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
 #include "engine/clock.h"
 #include "engine/context.h"
+#include "eval/evaluate.h"
 #include "protocol/frontend.h"
 #include "protocol/options.h"
 #include "protocol/output.h"
+#include "search/quiesce.h"
 #include "search/search.h"
+#include "search/timeman.h"
 #include "search/tt.h"
 
 namespace {
@@ -24,7 +30,62 @@ constexpr int kLineSize = 1024;
 
 bool uciProtocol() { return frontEnd.protocol == kUci; }
 
+// Appends a word and a separating blank while the line has room.
+void appendWord(char* line, size_t* used, const char* word) {
+    size_t length = std::strlen(word);
+    if (*used + length + 2 > size_t(kLineSize)) return;
+    if (*used > 0) line[(*used)++] = ' ';
+    std::memcpy(line + *used, word, length + 1);
+    *used += length;
+}
+
+// Text of the root variation (SAN under xboard, coordinates under UCI).
+// Walking the line also leaves its full-width part in the table as move hints.
+void variationText(EngineContext& ctx, char* line) {
+    Position& pos = ctx.pos;
+    PlyRecord* root = pos.ply;
+    int length = root->pvLength < kMaxPly - 1 ? root->pvLength : kMaxPly - 1;
+    int32_t rootDepth = root->depth;
+    size_t used = 0;
+    line[0] = 0;
+    bool fullWidth = true;
+    for (int i = 0; i < length; i++) {
+        PlyRecord* record = &pos.ply[i];
+        const MoveEntry& step = root->pv[i];
+        char text[kSanTextSize];
+        if (ctx.uciMode) {
+            moveToText(step.move, text);
+        } else {
+            if (i > 0) genAllMoves(pos, record);
+            SanRecord san;
+            prepareSan(pos, record, &step, san);
+            sanToText(san, text);
+        }
+        appendWord(line, &used, text);
+        record->depth = -1;
+        if (step.score == kQuiesceMark) fullWidth = false;
+        if (fullWidth && !ttProbe(record)) ttStore(ctx, record, step.move, 0, -kInfinity, kInfinity, i + 1);
+        makeMove(pos, record, step.move);
+    }
+    for (int i = length - 1; i >= 0; i--) unmakeMove(pos, &pos.ply[i], root->pv[i].move);
+    root->depth = rootDepth;
+}
+
 }  // namespace
+
+void reportPV(EngineContext& ctx, int depth, int32_t score, int bound) {
+    const PlyRecord* root = ctx.pos.ply;
+    Move first = root->pvLength > 0 ? root->pv[0].move : 0;
+    applyScoreDrop(ctx, depth, score, first);
+    ctx.prevBestMove = first;
+    ctx.lastScore = score;
+    ctx.lastBound = bound;
+    if (!ctx.postEnabled && !ctx.uciMode) return;
+    char line[kLineSize];
+    variationText(ctx, line);
+    guiPrint("\n");
+    sendSearchLine(depth, ctx.selDepth, score, msClock() - ctx.searchStart, ctx.nodeCount, bound, line);
+}
 
 void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
                     const char* variation) {
@@ -120,6 +181,12 @@ void announceMate(int winner) {
 
 void announceStalemate() { sendResult("1/2-1/2", "Stalemate"); }
 
+bool opponentMated(EngineContext& ctx) {
+    PlyRecord* root = ctx.pos.ply;
+    if (root->checkCount == 0) return false;
+    return genAllMoves(ctx.pos, root) == root->listStart;
+}
+
 void sendSearchStats() {
     const SearchStats& s = searchStats;
     double firstMovePct = (s.firstMoveCuts + 1) * 100.0 / (s.betaCuts + 1);
@@ -131,12 +198,12 @@ void sendSearchStats() {
              int(s.hashCuts), 0, firstMovePct, firstFivePct, 0.0, int(s.reductions), int(s.historyPrunes),
              int(s.reSearchesAfterReduction), fillPct, 0, 0, int(s.futilityPrunes), int(s.quiesceFutilityPrunes),
              int(s.repetitions), int(s.killerMarks), int(s.pvReSearches), int(s.quiesceNodes),
-             int(s.evalCalls - s.evaluations), int(s.evaluations), int(s.evalCacheHits), 0);
+             int(evalStats.calls - evalStats.evaluations), int(evalStats.evaluations), int(evalStats.cacheHits), 0);
     guiPrint("# n.pv=%d pv.s=%d all=%d int=%d a_cut=%d b_cut=%d iid=%d (%d) nm1=%d nmb=%d nmr=%d ex+=%d fm=%d "
              "nmthr=%d recog=%d bm=%d qs_beta=%d\n",
              int(s.pvFirstMoves), int(s.pvLaterMoves), int(s.allNodes), int(s.zeroWindowMoves), int(s.alphaCuts),
              int(s.betaCuts), int(s.iid), int(s.iidWide), int(s.nullTries), int(s.nullCuts),
-             int(s.nullVerifications), int(s.checkExtensions), 0, 0, int(s.recognized), 0, 0);
+             int(s.nullVerifications), int(s.checkExtensions), 0, 0, int(evalStats.recognized), 0, 0);
 }
 
 void sendFinalStats() {
@@ -144,5 +211,5 @@ void sendFinalStats() {
     guiPrint("# cut_H=%d cut_killer=%d cut_capt=%d cut_badcapt=%d cut_quies=%d bad=%d altMoves=%f fm=%d nmext=%d "
              "hphit=%d hpeval=%d sp=%d alpha exp=%d tot=%d\n",
              int(s.cutHash), int(s.cutKiller), int(s.cutCapture), int(s.cutBadCapture), int(s.cutQuiet), 0, 0.0, 0,
-             0, 0, int(s.pawnHashEvals), int(s.threatProbes), 0, 0);
+             0, 0, int(evalStats.pawnProbes), int(s.threatProbes), 0, 0);
 }

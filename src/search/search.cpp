@@ -2,6 +2,19 @@
 
 #include <cstring>
 
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "engine/mailbox.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "search/draw.h"
+#include "search/ordering.h"
+#include "search/quiesce.h"
+#include "search/report.h"
+#include "search/think.h"
+#include "search/timeman.h"
+#include "search/tt.h"
+
 KillerTable killerTable;
 HistoryTable historyTable;
 CounterMoveTable counterMoves;
@@ -9,6 +22,7 @@ SearchStats searchStats;
 
 void resetSearchTables() {
     std::memset(&searchStats, 0, sizeof searchStats);
+    resetEvalStats();
     std::memset(&killerTable, 0, sizeof killerTable);
     std::memset(&counterMoves, 0, sizeof counterMoves);
     for (int i = 0; i < kHistorySize; i++) {
@@ -25,4 +39,504 @@ void pickNextMove(MoveEntry* next, MoveEntry* end) {
     MoveEntry chosen = *best;
     *best = *next;
     *next = chosen;
+}
+
+namespace {
+
+constexpr int kMaxTried = 256;
+constexpr int32_t kHistoryLimit = 0x100000;
+constexpr int kExtensionHorizon = 49;
+
+// Quiet moves searched by the node of each ply, for the history counters.
+// Searches that re-enter a ply (internal deepening, verification) finish
+// before that ply's own move loop begins, so one list per ply suffices.
+Move triedMoves[kMaxPly][kMaxTried];
+
+struct TriedList {
+    Move* moves;
+    int count;
+};
+
+bool isPawnMove(Move move) { return moveKind(move) == kWhitePawn || moveKind(move) == kBlackPawn; }
+
+bool isPawnToSeventh(Move move) {
+    int rank = rankOf(moveTo(move));
+    return (moveKind(move) == kWhitePawn && rank == 6) || (moveKind(move) == kBlackPawn && rank == 1);
+}
+
+// The node's variation becomes the move followed by the child's.
+void takeVariation(PlyRecord* record, Move move) {
+    const PlyRecord* child = record + 1;
+    int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
+    record->pv[0] = {move, 0};
+    for (int i = 0; i < length; i++) record->pv[i + 1] = child->pv[i];
+    record->pvLength = length + 1;
+}
+
+void clearKillers(int ply) {
+    killerTable.killers[ply][0] = killerTable.killers[ply][1] = 0;
+    killerTable.mateKillers[ply][0] = killerTable.mateKillers[ply][1] = 0;
+}
+
+void pushFront(Move* pair, Move move) {
+    if (pair[0] == move) return;
+    pair[1] = pair[0];
+    pair[0] = move;
+}
+
+void countCutCategory(uint32_t word) {
+    if (word & kOrderHashMove)
+        searchStats.cutHash++;
+    else if (word & kOrderKillerBit)
+        searchStats.cutKiller++;
+    else if (word & kOrderCaptureClasses)
+        searchStats.cutCapture++;
+    else if (word & kOrderBadCapture)
+        searchStats.cutBadCapture++;
+    else
+        searchStats.cutQuiet++;
+}
+
+Move previousMove(const EngineContext& ctx, const PlyRecord* record) {
+    return record > ctx.pos.ply ? record[-1].currentMove : 0;
+}
+
+// History, tried and cut counters, counter move and killers after a node
+// whose best move is quiet.
+void rewardQuietMove(const EngineContext& ctx, const PlyRecord* record, int ply, Move best, int32_t score,
+                     int32_t beta, const TriedList& tried) {
+    if (best == 0 || moveCaptureField(best) != 0) return;
+    int index = historyIndex(best);
+    historyTable.history[index] += uint32_t(ply * ply);
+    if (historyTable.history[index] >= uint32_t(kHistoryLimit)) {
+        searchStats.historyHalvings++;
+        for (uint32_t& h : historyTable.history) h = (h + 1) / 2;
+    }
+    if (score >= beta) {
+        for (int i = 0; i < tried.count; i++)
+            if (moveCaptureField(tried.moves[i]) == 0) historyTable.tried[historyIndex(tried.moves[i])]++;
+        historyTable.tried[index]++;
+        historyTable.cut[index]++;
+    }
+    Move previous = previousMove(ctx, record);
+    if (moveCaptureField(previous) == 0) pushFront(counterMoves.reply[historyIndex(previous)], best);
+    pushFront(score < kMateThreshold ? killerTable.killers[ply] : killerTable.mateKillers[ply], best);
+}
+
+// Evaluation bounds of recognised positions; true when `*score` answers the node.
+bool evalBoundAnswers(PlyRecord* record, int32_t alpha, int32_t* beta, int32_t* score) {
+    *score = record->evalScore;
+    switch (record->evalKind) {
+    case 3:
+        return true;
+    case 1:
+        return record->evalScore >= *beta;
+    case 2:
+        if (record->evalScore <= alpha) return true;
+        if (record->evalScore < *beta) *beta = record->evalScore;
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Zero-window table cut-off; true when `*score` answers the node.
+bool tableCut(const TTEntry* entry, int depth, int ply, int32_t alpha, int32_t beta, int32_t* score,
+              const TTEntry** usable) {
+    *usable = entry;
+    if (!entry) return false;
+    int32_t stored = entry->score;
+    int bound = ttBound(*entry);
+    if (stored >= kMateThreshold && entry->depthPlusOne <= depth) {
+        *score = stored + 1 - ply;
+        return (bound == kBoundLower || bound == kBoundExact) && *score >= beta;
+    }
+    if (entry->depthPlusOne <= depth || ply <= 2) return false;
+    if (bound < kBoundUpper || bound > kBoundExact) {
+        *usable = nullptr;
+        return false;
+    }
+    *score = scoreFromTable(stored, ply);
+    bool cuts = (bound == kBoundLower && *score >= beta) || bound == kBoundExact ||
+                (bound == kBoundUpper && *score <= alpha);
+    if (cuts) searchStats.hashCuts++;
+    return cuts;
+}
+
+// The null-move threat is aimed at the parent's move: it starts where that
+// move went, goes where it came from, or hits the piece threatened two plies up.
+bool threatConnected(const EngineContext& ctx, const PlyRecord* record) {
+    Move threat = record->threatMove;
+    Move parentMove = record[-1].currentMove;
+    if (moveFrom(threat) == moveTo(parentMove) || moveTo(threat) == moveFrom(parentMove)) return true;
+    return record->threatVictim != 0 && record - 2 >= ctx.pos.ply && record->threatVictim == record[-2].threatVictim;
+}
+
+enum NullOutcome { kNullNotTried, kNullFailed, kNullAnswers };
+
+// Null move with verification (step by step as the node needs it); on
+// kNullAnswers `*score` is the node's result.
+NullOutcome tryNullMove(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta, int32_t eval,
+                        int32_t* score) {
+    Position& pos = ctx.pos;
+    PlyRecord* child = record + 1;
+    int depth = record->depth;
+    if (record->checkCount || eval <= beta || record->ownMaterial <= 0 || depth <= 0 || record->inVerification)
+        return kNullNotTried;
+    searchStats.nullTries++;
+    makeNullMove(pos, record);
+    child->depth = depth - 4;
+    int32_t s;
+    if (child->depth < 0) {
+        child->depth = -1;
+        s = -quiesce(ctx, child, -beta, -beta + 1, true);
+    } else {
+        s = -zwSearch(ctx, child, -beta, -beta + 1);
+    }
+    unmakeNullMove(pos);
+    if (searchStopped(ctx)) return *score = 0, kNullAnswers;
+    if (s >= beta) {
+        searchStats.nullCuts++;
+        if (depth <= 4) {
+            record->currentMove = 0;
+            return *score = s, kNullAnswers;
+        }
+        searchStats.nullVerifications++;
+        record->inVerification = 1;
+        record->depth = depth - 5;
+        s = zwSearch(ctx, record, alpha, beta);
+        record->depth = depth;
+        record->inVerification = 0;
+        if (searchStopped(ctx)) return *score = 0, kNullAnswers;
+        if (s >= beta) {
+            record->currentMove = 0;
+            return *score = s, kNullAnswers;
+        }
+    }
+    *score = s;
+    return kNullFailed;
+}
+
+// After a failed null move: the threat it revealed, and the signal that
+// makes a reduced parent search its move again. True when the node returns
+// the signal.
+bool threatSignals(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t nullScore) {
+    record->threatMove = record[1].currentMove;
+    if (record->threatMove) record->threatVictim = ctx.pos.board[moveTo(record->threatMove)];
+    int depth = record->depth;
+    bool reducedParent = record > ctx.pos.ply && record[-1].childReduced;
+    if (reducedParent && nullScore <= alpha && record->threatMove != 0 && depth <= 4) {
+        if (threatConnected(ctx, record)) return true;
+        record->currentMove = 0;
+        return false;
+    }
+    return nullScore <= -kMateThreshold && depth <= 2 && reducedParent;
+}
+
+// Whether `move` may be pruned or reduced as a plain quiet move.
+bool isPlainQuiet(Move move, uint32_t word, Move parentThreat) {
+    return !isPromotion(move) && word < kOrderPrunable && moveCaptureField(move) == 0 && move != parentThreat;
+}
+
+bool historyPrunes(Move move, int depth, Move threat) {
+    int index = historyIndex(move);
+    int32_t scaled = int32_t(historyTable.cut[index] * uint32_t(depth + 1) * 1024u);
+    int32_t quotient = scaled / int32_t(historyTable.tried[index]);
+    return quotient < 700 && moveFrom(move) != moveTo(threat);
+}
+
+}  // namespace
+
+bool countNodeAndPoll(EngineContext& ctx, PlyRecord* record) {
+    if (++ctx.nodeCount < ctx.nextPoll) return false;
+    ctx.nextPoll = ctx.nodeCount + 10000;
+    pollCommand(ctx);
+    checkTime(ctx);
+    if (searchStopped(ctx)) return true;
+    if (ctx.engineState == kThinking || ctx.engineState == kAnalysing) sendCurrLine(ctx, record);
+    return false;
+}
+
+int32_t pvSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta) {
+    Position& pos = ctx.pos;
+    int ply = plyOf(ctx, record);
+    record->pvLength = 0;
+    record->childReduced = 0;
+    if (record->depth < 0 || ply > kMaxFullWidthPly || moveStackFull(pos, record))
+        return quiesce(ctx, record, alpha, beta, true);
+    if (searchStopped(ctx) || countNodeAndPoll(ctx, record)) return 0;
+    record->currentMove = 0;
+    if (ply > 2 && isRepetition(ctx, record)) {
+        searchStats.repetitions++;
+        return 0;
+    }
+
+    if (!record->evalValid) evaluate(pos, *record, alpha, beta);
+    const TTEntry* entry = ttProbe(record);
+    int32_t callAlpha = alpha;
+    if (alpha < ply - 32767) {
+        alpha = ply - 32767;
+        if (beta <= alpha) return beta;
+    }
+    if (beta > kMateBase - ply) {
+        beta = kMateBase - ply;
+        if (beta <= alpha) return alpha;
+    }
+    int32_t answer;
+    if (ply > 4 && record->evalValid && evalBoundAnswers(record, alpha, &beta, &answer)) return answer;
+    int32_t clampedAlpha = alpha;
+    record->threatMove = kNoThreat;
+    record->threatVictim = 0;
+
+    int depth = record->depth;
+    if ((!entry || ttMove(*entry) == 0) && depth > 1) {
+        searchStats.iid++;
+        record->depth = depth - 1;
+        if (pvSearch(ctx, record, alpha, beta) <= alpha) {
+            searchStats.iidWide++;
+            pvSearch(ctx, record, -kInfinity, beta);
+        }
+        record->depth = depth;
+        if (searchStopped(ctx)) return 0;
+        entry = ttProbe(record);
+        record->currentMove = 0;
+    }
+
+    MoveEntry* end = genAllMoves(pos, record);
+    int count = int(end - record->listStart);
+    if (count > 0 && record->halfmoveClock > 99) {
+        record->pvLength = 0;
+        return 0;
+    }
+    clearKillers(ply + 4);
+    scoreMoves(ctx, record);
+    if (prevPV[ply].move) {
+        markPvMove(record, ply);
+        prevPV[ply].move = 0;
+    }
+    markHashMove(record, entry);
+    markKillers(record, ply);
+    bool inCheck = record->checkCount != 0;
+    if (count == 0) return inCheck ? ply - kMateBase : 0;
+
+    PlyRecord* child = record + 1;
+    bool extendable = depth + ply - ctx.iterDepth <= kExtensionHorizon;
+    TriedList tried{triedMoves[ply - 1], 0};
+    int32_t best = -kInfinity;
+    Move bestMove = 0;
+    uint32_t bestWord = 0;
+    for (MoveEntry* next = record->listStart; next < end; next++) {
+        pickNextMove(next, end);
+        Move move = next->move;
+        bool recapture = extendable && moveCaptureField(move) != 0 && moveTo(move) == record->lastCaptureSquare &&
+                         staticExchange(ctx, record, moveFrom(move), moveTo(move)) >= -199;
+        makeMove(pos, record, move);
+        bool extend = extendable && (child->checkCount != 0 || (inCheck && count == 1) || isPawnToSeventh(move) ||
+                                     recapture);
+        int childDepth = depth - 1 + (extend ? 1 : 0);
+        child->depth = childDepth;
+        int32_t score;
+        if (next == record->listStart) {
+            searchStats.pvFirstMoves++;
+            score = -pvSearch(ctx, child, -beta, -alpha);
+        } else {
+            searchStats.pvLaterMoves++;
+            score = -zwSearch(ctx, child, -alpha - 1, -alpha);
+            if (score > alpha && !searchStopped(ctx)) {
+                searchStats.pvReSearches++;
+                child->depth = childDepth;
+                score = -pvSearch(ctx, child, -beta, -alpha);
+            }
+        }
+        unmakeMove(pos, record, move);
+        if (searchStopped(ctx)) return 0;
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                takeVariation(record, move);
+                bestMove = move;
+                bestWord = orderWord(*next);
+                if (score >= beta) break;
+                alpha = score;
+            }
+        }
+        tried.moves[tried.count++] = move;
+    }
+
+    record->currentMove = bestMove;
+    if (best > clampedAlpha) {
+        countCutCategory(bestWord);
+        if (!inCheck) rewardQuietMove(ctx, record, ply, bestMove, best, beta, tried);
+    }
+    ttStore(ctx, record, bestMove, best, callAlpha, beta, ply);
+    return best;
+}
+
+int32_t zwSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta) {
+    Position& pos = ctx.pos;
+    int ply = plyOf(ctx, record);
+    record->pvLength = 0;
+    record->childReduced = 0;
+    if (record->depth < 0 || ply > kMaxFullWidthPly || moveStackFull(pos, record))
+        return quiesce(ctx, record, alpha, beta, true);
+    if (ply > ctx.selDepth) ctx.selDepth = ply;
+    if (searchStopped(ctx) || countNodeAndPoll(ctx, record)) return 0;
+    record->currentMove = 0;
+    if (ply > 2 && isRepetition(ctx, record)) {
+        searchStats.repetitions++;
+        return 0;
+    }
+
+    int depth = record->depth;
+    int32_t entryAlpha = alpha;
+    int32_t answer;
+    const TTEntry* entry;
+    if (tableCut(ttProbe(record), depth, ply, alpha, beta, &answer, &entry)) {
+        record->currentMove = ttMove(*entry);
+        return answer;
+    }
+    if (alpha < ply - 32767 && beta <= ply - 32767) return beta;
+    if (beta > kMateBase - ply && alpha >= kMateBase - ply) return alpha;
+
+    int32_t eval = record->evalValid ? record->evalScore : evaluate(pos, *record, alpha, beta);
+    if (record->evalValid && evalBoundAnswers(record, alpha, &beta, &answer)) return answer;
+    Bitboard passed = evaluatePawns(pos, *record).side[record->side].passed;
+    record->threatVictim = 0;
+    record->threatMove = kNoThreat;
+
+    int32_t nullScore;
+    NullOutcome null = tryNullMove(ctx, record, alpha, beta, eval, &nullScore);
+    if (null == kNullAnswers) return nullScore;
+    if (null == kNullFailed && threatSignals(ctx, record, alpha, nullScore)) return kThreatSignal;
+
+    if ((!entry || (ttMove(*entry) == 0 && entry->depthPlusOne <= depth - 2)) && depth > 3 && beta <= eval + 100) {
+        searchStats.iid++;
+        record->depth = depth - 2;
+        if (zwSearch(ctx, record, alpha - 100, beta - 100) >= beta - 100) zwSearch(ctx, record, alpha, beta);
+        record->depth = depth;
+        if (searchStopped(ctx)) return 0;
+        entry = ttProbe(record);
+        record->currentMove = 0;
+    }
+
+    MoveEntry* end = genAllMoves(pos, record);
+    int count = int(end - record->listStart);
+    if (count > 0 && record->halfmoveClock > 99) return 0;
+    clearKillers(ply + 4);
+    scoreMoves(ctx, record);
+    markHashMove(record, entry);
+    markKillers(record, ply);
+
+    bool inCheck = record->checkCount != 0;
+    bool futile = !inCheck && depth <= 2;
+    int32_t futilityValue = eval + (depth == 0 ? 100 : depth <= 2 ? 300 : 600);
+    Move previous = previousMove(ctx, record);
+    Move counter[2] = {0, 0};
+    if (moveCaptureField(previous) == 0) {
+        counter[0] = counterMoves.reply[historyIndex(previous)][0];
+        counter[1] = counterMoves.reply[historyIndex(previous)][1];
+    }
+    if (count == 0) return inCheck ? ply - kMateBase : 0;
+
+    PlyRecord* child = record + 1;
+    Move parentThreat = record > pos.ply ? record[-1].threatMove : kNoThreat;
+    bool extendable = depth + ply - ctx.iterDepth <= kExtensionHorizon;
+    bool singleEvasion = inCheck && count == 1;
+    bool captureTestDone = false;
+    TriedList tried{triedMoves[ply - 1], 0};
+    int32_t best = -kInfinity;
+    Move bestMove = 0;
+    uint32_t bestWord = 0;
+    int searched = 0;
+    int cutAt = 0;
+    for (MoveEntry* next = record->listStart; next < end; next++) {
+        pickNextMove(next, end);
+        Move move = next->move;
+        uint32_t word = orderWord(*next);
+        if (inCheck && !captureTestDone && (word & kOrderGoodCapture)) {
+            captureTestDone = true;
+            int32_t gain = staticExchange(ctx, record, moveFrom(move), moveTo(move));
+            if (depth != 0 && gain - kCaptureValue[moveCaptureField(previous)] > 200) record->depth = --depth;
+        }
+
+        makeMove(pos, record, move);
+        searchStats.zeroWindowMoves++;
+        bool givesCheck = child->checkCount != 0;
+        bool reducible = !singleEvasion && move != counter[0] && move != counter[1] && !isPromotion(move);
+        if (givesCheck) {
+            searchStats.checkExtensions++;
+            reducible = false;
+        }
+        if (isPawnMove(move) && (isPawnToSeventh(move) || record->ownMaterial + record->oppMaterial <= 975 ||
+                                 (passed & (Bitboard(1) << moveFrom(move)))))
+            reducible = false;
+        int childDepth = depth - 1 + (extendable && (givesCheck || singleEvasion) ? 1 : 0);
+        bool first = next == record->listStart;
+        bool plainQuiet = isPlainQuiet(move, word, parentThreat);
+
+        if (!first && futile && reducible && plainQuiet && futilityValue <= alpha) {
+            searchStats.futilityPrunes++;
+            if (futilityValue > best) best = futilityValue;
+            unmakeMove(pos, record, move);
+            continue;
+        }
+        if (reducible && !inCheck && depth <= 4 && depth < ctx.iterDepth / 2 && searched > 3 && alpha > -32000 &&
+            plainQuiet && historyPrunes(move, depth, record->threatMove)) {
+            searchStats.historyPrunes++;
+            unmakeMove(pos, record, move);
+            continue;
+        }
+        if (reducible && searched > 3 && !inCheck && depth > 1 && alpha > -32000 && plainQuiet) {
+            record->childReduced = 1;
+            searchStats.reductions++;
+            childDepth--;
+        }
+
+        child->depth = childDepth;
+        int32_t score = -zwSearch(ctx, child, -beta, -alpha);
+        if (record->childReduced) {
+            record->childReduced = 0;
+            if (score > alpha && !searchStopped(ctx)) {
+                searchStats.reSearchesAfterReduction++;
+                child->depth = depth - 1;
+                score = -zwSearch(ctx, child, -beta, -alpha);
+            }
+        }
+        unmakeMove(pos, record, move);
+        if (searchStopped(ctx)) return 0;
+        tried.moves[tried.count++] = move;
+        if (score > best) {
+            if (score > alpha) {
+                takeVariation(record, move);
+                bestMove = move;
+                bestWord = word;
+                if (score >= beta) {
+                    best = score;
+                    cutAt = searched;
+                    break;
+                }
+                alpha = score;
+            }
+            best = score;
+        }
+        searched++;
+    }
+
+    record->currentMove = bestMove;
+    if (best <= entryAlpha) {
+        searchStats.allNodes++;
+        ttStoreBound(ctx, record, bestMove, best, kBoundUpper, ply);
+        return best;
+    }
+    countCutCategory(bestWord);
+    if (best >= beta) {
+        searchStats.betaCuts++;
+        if (cutAt == 0) searchStats.firstMoveCuts++;
+        if (cutAt < 5) searchStats.firstFiveCuts++;
+    } else {
+        searchStats.alphaCuts++;
+    }
+    if (!record->inVerification && !inCheck) rewardQuietMove(ctx, record, ply, bestMove, best, beta, tried);
+    ttStoreBound(ctx, record, bestMove, best, kBoundLower, ply);
+    return best;
 }

@@ -57,8 +57,7 @@ struct CounterMoveTable {
 //   threatProbes    quiescence null-move threat probes
 //   historyHalvings
 //   ttHits, ttNewEntries   table probes that matched; stores into an entry of another age
-// Evaluation counters (kept by the evaluation):
-//   evalCalls, evaluations, evalCacheHits, recognized, pawnHashEvals
+// The evaluation keeps its own counters (EvalStats), reset with these.
 struct SearchStats {
     uint32_t hashCuts;
     uint32_t firstMoveCuts;
@@ -93,11 +92,6 @@ struct SearchStats {
     uint32_t historyHalvings;
     uint32_t ttHits;
     uint32_t ttNewEntries;
-    uint32_t evalCalls;
-    uint32_t evaluations;
-    uint32_t evalCacheHits;
-    uint32_t recognized;
-    uint32_t pawnHashEvals;
 };
 
 extern KillerTable killerTable;
@@ -105,8 +99,8 @@ extern HistoryTable historyTable;
 extern CounterMoveTable counterMoves;
 extern SearchStats searchStats;
 
-// Zeroes the statistics, killers, history and counter moves (tried and cut
-// counters start at 1).
+// Zeroes the statistics (the evaluation's too), killers, history and
+// counter moves (tried and cut counters start at 1).
 void resetSearchTables();
 
 // Ply number of a record: the root record is ply 1.
@@ -114,6 +108,11 @@ inline int plyOf(const EngineContext& ctx, const PlyRecord* record) { return int
 
 // A stop flag is set: every level returns at once.
 inline bool searchStopped(const EngineContext& ctx) { return ctx.stopRequest || ctx.timeUp; }
+
+// No list can be generated from the record: the move stack is used up.
+inline bool moveStackFull(const Position& pos, const PlyRecord* record) {
+    return record->listStart >= pos.moveStack + kMoveStackSize;
+}
 
 // Number of entries of the record's move list.
 inline int listLength(const PlyRecord* record) { return int(record[1].listStart - record->listStart); }
