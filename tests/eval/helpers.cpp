@@ -1,0 +1,86 @@
+#include "helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "board/attacks.h"
+#include "engine/clock.h"
+#include "eval/endgame.h"
+#include "eval/pawns.h"
+#include "eval/tables.h"
+
+namespace {
+
+class EvalEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        startClock();
+        initAttackTables();
+        initHashKeys();
+        ASSERT_TRUE(allocateEvalCache());
+        initEvalTables();
+        ASSERT_EQ(allocatePawnHash(1000000), 1);
+        initEG();
+    }
+};
+
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new EvalEnvironment);
+
+}  // namespace
+
+Position& testPosition() {
+    static std::unique_ptr<Position> position(new Position());
+    return *position;
+}
+
+PlyRecord& setUp(const char* fen) {
+    setBoard(testPosition(), fen);
+    return testPosition().ply[0];
+}
+
+int32_t evalFen(const char* fen, int32_t* kind) {
+    PlyRecord& root = setUp(fen);
+    root.evalValid = 0;
+    int32_t score = evaluate(testPosition(), root, -20000, 20000);
+    if (kind) *kind = root.evalKind;
+    return score;
+}
+
+EvalTrace traceFen(const char* fen) {
+    PlyRecord& root = setUp(fen);
+    EvalTrace trace;
+    evaluateTraced(testPosition(), root, trace);
+    return trace;
+}
+
+EvalTraceRow traceRow(const EvalTrace& trace, const char* name) {
+    for (int i = 0; i < trace.rowCount; ++i)
+        if (std::strcmp(trace.rows[i].name, name) == 0) return trace.rows[i];
+    ADD_FAILURE() << "no trace row " << name;
+    return EvalTraceRow{};
+}
+
+std::string mirrorFen(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string board, side, castling, ep, rest;
+    in >> board >> side >> castling >> ep;
+    std::getline(in, rest);
+    std::vector<std::string> ranks;
+    std::stringstream ranksIn(board);
+    for (std::string rank; std::getline(ranksIn, rank, '/');) ranks.push_back(rank);
+    std::string mirrored;
+    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
+        for (char c : *it) mirrored += std::isalpha(c) ? char(std::isupper(c) ? std::tolower(c) : std::toupper(c)) : c;
+        if (it + 1 != ranks.rend()) mirrored += '/';
+    }
+    std::string rights;
+    for (char c : std::string("kqKQ"))
+        if (castling.find(c) != std::string::npos) rights += char(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+    if (ep != "-") ep[1] = char('1' + '8' - ep[1]);
+    return mirrored + (side == "w" ? " b " : " w ") + (rights.empty() ? "-" : rights) + " " + ep + rest;
+}
