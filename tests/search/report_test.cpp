@@ -1,0 +1,171 @@
+// Thinking and info lines, moves and results in each protocol.
+
+#include <gtest/gtest.h>
+
+#include "search/quiesce.h"
+#include "search/report.h"
+#include "search_helpers.h"
+
+namespace {
+
+std::string searchLine(int protocol, int32_t score, int bound) {
+    frontEnd.protocol = protocol;
+    testing::internal::CaptureStdout();
+    sendSearchLine(7, 12, score, 1234, 56789, bound, "e2e4 e7e5");
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(SearchLine, XboardThinkingLines) {
+    EXPECT_EQ(searchLine(kXboard2, 25, kReportExact), "7 25 123 56789 e2e4 e7e5\n");
+    EXPECT_EQ(searchLine(kXboard1, 25, kReportFailHigh), "7 25 123 56789 e2e4 e7e5\n++\n");
+    EXPECT_EQ(searchLine(kXboard2, -40, kReportFailLow), "7 -40 123 56789 e2e4 e7e5\n--\n");
+    EXPECT_EQ(searchLine(kXboard2, 32766, kReportExact), "7 32766 123 56789 e2e4 e7e5\n");
+}
+
+TEST(SearchLine, UciScores) {
+    struct Row {
+        int32_t score;
+        int bound;
+        const char* text;
+    } rows[] = {
+        {32766, kReportExact, "score mate 1 time"},
+        {32764, kReportExact, "score mate 2 time"},
+        {-32765, kReportExact, "score mate -1 time"},
+        {-32763, kReportExact, "score mate -2 time"},
+        {-32767, kReportExact, "score mate 0 time"},
+        {32766, kReportFailHigh, "score mate 1 time"},
+        {31999, kReportExact, "score cp 31999  time"},
+        {-31999, kReportExact, "score cp -31999  time"},
+        {25, kReportFailHigh, "score cp 25 lowerbound time"},
+        {25, kReportFailLow, "score cp 25  time"},
+    };
+    for (const Row& row : rows) {
+        std::string line = searchLine(kUci, row.score, row.bound);
+        EXPECT_EQ(line.rfind("info depth 7 seldepth 12 ", 0), 0u) << line;
+        EXPECT_NE(line.find(row.text), std::string::npos) << row.score << ": " << line;
+        EXPECT_NE(line.find("time 1234 nodes 56789 pv e2e4 e7e5\n"), std::string::npos) << line;
+    }
+    frontEnd.protocol = kXboard2;
+}
+
+std::string bestMove(int protocol, const char* best, const char* ponder) {
+    frontEnd.protocol = protocol;
+    testing::internal::CaptureStdout();
+    sendBestMove(best, ponder);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(BestMove, EachProtocolsForm) {
+    EXPECT_EQ(bestMove(kXboard2, "e2e4", "e7e5"), "move e2e4\n");
+    EXPECT_EQ(bestMove(kUci, "e2e4", "e7e5"), "bestmove e2e4 ponder e7e5\n");
+    EXPECT_EQ(bestMove(kUci, "e7e8Q", ""), "bestmove e7e8Q\n");
+    frontEnd.sideToMove = 1;
+    EXPECT_EQ(bestMove(kXboard1, "e2e4", ""), "1. ... e2e4\n");
+    EXPECT_EQ(frontEnd.sideToMove, 0);
+    EXPECT_EQ(bestMove(kUci, "", "e7e5"), "");
+    EXPECT_EQ(bestMove(kXboard2, "", ""), "");
+    frontEnd.protocol = kXboard2;
+}
+
+TEST(Results, MateStalemateAndReasons) {
+    testing::internal::CaptureStdout();
+    announceMate(kWhite);
+    announceMate(kBlack);
+    announceStalemate();
+    sendResult("1/2-1/2", nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "1-0 {White mates}\n0-1 {Black mates}\n1/2-1/2 {Stalemate}\n1/2-1/2\n");
+}
+
+TEST(InfoLines, OnlyUnderUci) {
+    EngineContext& ctx = setUpEngine("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    ctx.searchStart = msClock() - 50;
+    ctx.nodeCount = 1000;
+    ctx.iterDepth = 3;
+    testing::internal::CaptureStdout();
+    sendInfoLine(ctx, true);
+    sendDepth(ctx);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ctx.uciMode = true;
+    frontEnd.protocol = kUci;
+    testing::internal::CaptureStdout();
+    sendInfoLine(ctx, true);
+    sendInfoLine(ctx, false);  // within the second: nothing
+    sendDepth(ctx);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outputLines(out).size(), 2u) << out;
+    EXPECT_NE(out.find(" nodes 1000 nps 1 hashfull 0 tbhits 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("info depth 3\n"), std::string::npos) << out;
+    frontEnd.protocol = kXboard2;
+}
+
+TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
+    EngineContext& ctx = setUpEngine("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    PlyRecord* root = ctx.pos.ply;
+    Position& pos = ctx.pos;
+    const char* line[3] = {"e2e4", "e7e5", "g1f3"};
+    Move moves[3];
+    for (int i = 0; i < 3; i++) {
+        moves[i] = findMove(ctx, root + i, line[i]);
+        makeMove(pos, root + i, moves[i]);
+    }
+    PlyRecord third = root[2];  // the position before g1f3
+    for (int i = 2; i >= 0; i--) unmakeMove(pos, root + i, moves[i]);
+    genAllMoves(pos, root);
+    root->pvLength = 3;
+    root->pv[0] = {moves[0], 0};
+    root->pv[1] = {moves[1], 0};
+    root->pv[2] = {moves[2], kQuiesceMark};
+    root->depth = 4;
+    ctx.postEnabled = true;
+    ctx.searchStart = msClock();
+    testing::internal::CaptureStdout();
+    reportPV(ctx, 5, 31, kReportExact);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, 1), "\n");
+    EXPECT_NE(out.find("5 31 0 0 e4 e5 Nf3\n"), std::string::npos) << out;
+    EXPECT_EQ(ctx.lastScore, 31);
+    EXPECT_EQ(ctx.prevBestMove, moves[0]);
+    EXPECT_EQ(root->depth, 4);
+    ASSERT_NE(ttProbe(root), nullptr);
+    EXPECT_EQ(ttMove(*ttProbe(root)), moves[0]);
+    EXPECT_EQ(ttProbe(root)->depthPlusOne, 0);
+    EXPECT_EQ(ttProbe(&third), nullptr) << "the quiescence move is not stored";
+
+    // Nothing is printed without "post" under xboard, but the score is still taken.
+    ctx.postEnabled = false;
+    testing::internal::CaptureStdout();
+    reportPV(ctx, 5, 44, kReportFailHigh);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(ctx.lastScore, 44);
+    EXPECT_EQ(ctx.lastBound, kReportFailHigh);
+}
+
+TEST(ReportPV, UciCoordinatesAndMate) {
+    EngineContext& ctx = setUpEngine("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    PlyRecord* root = ctx.pos.ply;
+    Move mate = findMove(ctx, root, "a1a8");
+    root->pvLength = 1;
+    root->pv[0] = {mate, 0};
+    ctx.uciMode = true;
+    frontEnd.protocol = kUci;
+    ctx.searchStart = msClock();
+    ctx.selDepth = 2;
+    testing::internal::CaptureStdout();
+    reportPV(ctx, 2, 32766, kReportExact);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("info depth 2 seldepth 2 score mate 1 time "), std::string::npos) << out;
+    EXPECT_NE(out.find(" pv a1a8\n"), std::string::npos) << out;
+    frontEnd.protocol = kXboard2;
+}
+
+TEST(OpponentMated, CheckWithoutAnyMove) {
+    EngineContext& ctx = setUpEngine("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    EXPECT_TRUE(opponentMated(ctx));
+    setUpEngine("6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1");
+    EXPECT_FALSE(opponentMated(ctx));
+    setUpEngine("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_FALSE(opponentMated(ctx)) << "stalemate is no mate";
+}
+
+}  // namespace

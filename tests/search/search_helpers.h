@@ -1,0 +1,111 @@
+#pragma once
+
+// Shared set-up of the search tests: one engine context with every table
+// built as at start-up, FEN set-up, move lookup and output capture.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "engine/clock.h"
+#include "engine/commands.h"
+#include "engine/context.h"
+#include "engine/mailbox.h"
+#include "eval/endgame.h"
+#include "eval/evalcache.h"
+#include "eval/pawns.h"
+#include "eval/tables.h"
+#include "protocol/frontend.h"
+#include "protocol/options.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/timeman.h"
+#include "search/tt.h"
+
+inline EngineContext& engine() {
+    static EngineContext* ctx = [] {
+        buildOptions();
+        initAttackTables();
+        initHashKeys();
+        allocateEvalCache();
+        initEvalTables();
+        allocatePawnHash(2 << 20);
+        initEG();
+        startClock();
+        mailboxInit(engineCommands);
+        setOptionCheck("OwnBook", false);
+        takeOptionChange("OwnBook");
+        auto* c = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
+        c->engineState = kIdle;
+        return c;
+    }();
+    return *ctx;
+}
+
+// A fresh search state on the position: idle, no limits, xboard output, tables cleared.
+inline EngineContext& setUpEngine(const char* fen) {
+    EngineContext& ctx = engine();
+    setBoard(ctx.pos, fen);
+    ctx.engineState = kIdle;
+    ctx.stopRequest = ctx.timeUp = false;
+    ctx.depthLimit = 0;
+    ctx.nodeLimit = 0;
+    ctx.postEnabled = false;
+    ctx.ponderEnabled = false;
+    ctx.uciMode = false;
+    ctx.drawOffered = false;
+    ctx.resign = true;
+    ctx.ttStoreEnabled = true;
+    ctx.iterDepth = 1;
+    ctx.nodeCount = 0;
+    ctx.nextPoll = 1u << 30;
+    frontEnd.protocol = kXboard2;
+    resetSearchTables();
+    buildCaptureOrder();
+    if (ttEntryCount() == 0) ttAllocateMegabytes(8);
+    ttClear();
+    return ctx;
+}
+
+// The legal move of the record with this coordinate text (0 if none).
+inline Move findMove(EngineContext& ctx, PlyRecord* record, const char* text) {
+    MoveEntry* end = genAllMoves(ctx.pos, record);
+    char buffer[8];
+    for (MoveEntry* e = record->listStart; e < end; e++)
+        if (std::string(moveToText(e->move, buffer)) == text) return e->move;
+    return 0;
+}
+
+// The ordering word scoreMoves gave the move with this text.
+inline uint32_t wordOf(const PlyRecord* record, const char* text) {
+    char buffer[8];
+    for (const MoveEntry* e = record->listStart; e < record[1].listStart; e++)
+        if (std::string(moveToText(e->move, buffer)) == text) return uint32_t(e->score);
+    ADD_FAILURE() << "no move " << text;
+    return 0;
+}
+
+inline std::vector<std::string> outputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+inline bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines)
+        if (l == line) return true;
+    return false;
+}

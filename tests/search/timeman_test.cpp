@@ -1,0 +1,228 @@
+// Time budgets of every clock mode, the time check and the score-drop rule.
+
+#include <gtest/gtest.h>
+
+#include "search_helpers.h"
+
+namespace {
+
+struct Budget {
+    int32_t soft;
+    int32_t hard;
+};
+
+// Deadlines relative to a search that starts at 0.
+Budget budgetFor(EngineContext& ctx, int32_t moves, int32_t base, int32_t increment, int32_t clock,
+                 bool ponderHit = false) {
+    setTimeControl(ctx, moves, base, increment);
+    ctx.clockOwn = clock;
+    ctx.searchStart = 0;
+    allocateTime(ctx, ponderHit);
+    return {ctx.softDeadline, ctx.hardDeadline};
+}
+
+class TimeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ctx = &setUpEngine("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"); }
+    EngineContext* ctx;
+};
+
+TEST_F(TimeTest, ModeFollowsTheMovesPerControl) {
+    testing::internal::CaptureStdout();
+    setTimeControl(*ctx, 40, 300000, 0);
+    EXPECT_EQ(ctx->clockMode, kMovesPerControl);
+    setTimeControl(*ctx, 1, 5000, 0);
+    EXPECT_EQ(ctx->clockMode, kFixedTimePerMove);
+    setTimeControl(*ctx, 0, 60000, 1000);
+    EXPECT_EQ(ctx->clockMode, kWholeGame);
+    EXPECT_EQ(ctx->incrementTime, 1000);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("#  setting time control with cmodes=40 tmbase=300000 tmincr=0\n"), std::string::npos);
+}
+
+TEST_F(TimeTest, FixedTimePerMove) {
+    struct Row {
+        int32_t perMove, soft, hard;
+    } rows[] = {{1000, 500, 700}, {500, 250, 350}, {100, 50, 45}, {2000, 1000, 1600}, {0, 0, 0}};
+    testing::internal::CaptureStdout();
+    for (const Row& row : rows) {
+        Budget b = budgetFor(*ctx, 1, row.perMove, 0, 123456);
+        EXPECT_EQ(b.soft, row.soft) << row.perMove;
+        EXPECT_EQ(b.hard, row.hard) << row.perMove;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("tmBase"), std::string::npos) << "no budget message";
+}
+
+TEST_F(TimeTest, MovesPerControlSpreadsTheClockOverAtMostThirtyMoves) {
+    testing::internal::CaptureStdout();
+    Budget b = budgetFor(*ctx, 40, 300000, 0, 300000);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(b.soft, 299500 / 30);
+    EXPECT_EQ(b.hard, 299500 / 3);
+    EXPECT_NE(out.find("#  setting time tmBase=9983 tmLimit=99833, tmUs=300000 from=nowhere\n"), std::string::npos);
+
+    // Twenty moves into the control (move 21 of the set-up): twenty moves to go.
+    setBoard(ctx->pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 21");
+    testing::internal::CaptureStdout();
+    b = budgetFor(*ctx, 40, 300000, 0, 100500);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(b.soft, 100000 / 20);
+
+    // Under UCI the moves to go are given.
+    ctx->uciMode = true;
+    testing::internal::CaptureStdout();
+    b = budgetFor(*ctx, 5, 60500, 0, 60500);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(b.soft, 60000 / 5);
+    EXPECT_EQ(b.hard, 60000 / 3);
+}
+
+TEST_F(TimeTest, WholeGameWithAndWithoutIncrement) {
+    testing::internal::CaptureStdout();
+    Budget b = budgetFor(*ctx, 0, 60000, 1000, 60000);
+    EXPECT_EQ(b.soft, 1000 + (59500 - 1000) / 30);
+    EXPECT_EQ(b.hard, 59500 / 3);
+    b = budgetFor(*ctx, 0, 60000, 0, 60000);
+    EXPECT_EQ(b.soft, 59500 / 30);
+    // An increment above the clock still leaves at most half of it.
+    b = budgetFor(*ctx, 0, 999000, 999000, 999000);
+    EXPECT_EQ(b.soft, 998500 / 2);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(TimeTest, PonderHitGivesAFifthMoreButAtMostHalfTheClock) {
+    testing::internal::CaptureStdout();
+    Budget b = budgetFor(*ctx, 0, 60000, 1000, 60000, true);
+    EXPECT_EQ(b.soft, 2950 + 2950 / 5);
+    ctx->uciMode = true;
+    b = budgetFor(*ctx, 2, 60500, 0, 60500, true);
+    EXPECT_EQ(b.soft, 60000 / 2);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("from=ponder"), std::string::npos);
+}
+
+TEST_F(TimeTest, LowOrNegativeClocksGiveNoTime) {
+    testing::internal::CaptureStdout();
+    for (int32_t clock : {500, 0, -3000}) {
+        Budget b = budgetFor(*ctx, 40, 300000, 0, clock);
+        EXPECT_EQ(b.soft, 0);
+        EXPECT_EQ(b.hard, 0);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(TimeTest, NegativeMovesPerControlSpendsLikeAWholeGame) {
+    testing::internal::CaptureStdout();
+    for (bool uci : {false, true}) {
+        ctx->uciMode = uci;
+        Budget b = budgetFor(*ctx, -5, 300000, 0, 300500);
+        EXPECT_EQ(ctx->clockMode, kMovesPerControl);
+        EXPECT_EQ(b.soft, 300000 / 30);
+        EXPECT_EQ(b.hard, 100000);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+class TimeCheckTest : public TimeTest {
+protected:
+    void SetUp() override {
+        TimeTest::SetUp();
+        int32_t now = msClock();
+        ctx->searchStart = now - 100;
+        ctx->softDeadline = now + 60000;
+        ctx->hardDeadline = now + 120000;
+        ctx->engineState = kThinking;
+        ctx->iterDepth = 2;
+        ctx->canStop = true;
+        ctx->timeUp = false;
+    }
+    bool check() {
+        testing::internal::CaptureStdout();
+        checkTime(*ctx);
+        output = testing::internal::GetCapturedStdout();
+        return ctx->timeUp;
+    }
+    std::string output;
+};
+
+TEST_F(TimeCheckTest, HardDeadlineEndsAPlayingSearch) {
+    EXPECT_FALSE(check());
+    ctx->hardDeadline = ctx->softDeadline = ctx->searchStart;
+    ctx->canStop = false;
+    EXPECT_TRUE(check());
+    EXPECT_EQ(output, "# time limit reached ...\n");
+}
+
+TEST_F(TimeCheckTest, SoftDeadlineEndsItOnlyWhenTheStopRuleAllows) {
+    ctx->softDeadline = ctx->searchStart;
+    ctx->canStop = false;
+    EXPECT_FALSE(check());
+    ctx->canStop = true;
+    EXPECT_TRUE(check());
+}
+
+TEST_F(TimeCheckTest, FirstIterationPonderingAndAnalysisAreNeverStopped) {
+    ctx->hardDeadline = ctx->softDeadline = ctx->searchStart;
+    ctx->nodeLimit = 1;
+    ctx->nodeCount = 100;
+    ctx->iterDepth = 1;
+    EXPECT_FALSE(check());
+    ctx->iterDepth = 2;
+    for (int state : {kPondering, kAnalysing, kIdle}) {
+        ctx->engineState = state;
+        EXPECT_FALSE(check()) << state;
+    }
+}
+
+TEST_F(TimeCheckTest, NodeLimitCountsOnlyBeforeTheSoftDeadline) {
+    ctx->nodeLimit = 5000;
+    ctx->nodeCount = 5000;
+    EXPECT_FALSE(check());
+    ctx->nodeCount = 5001;
+    EXPECT_TRUE(check());
+    ctx->timeUp = false;
+    ctx->softDeadline = ctx->searchStart;
+    ctx->canStop = false;
+    EXPECT_FALSE(check());
+}
+
+TEST_F(TimeCheckTest, MovenowEndsTheSearchAtTheNextCheck) {
+    ctx->canStop = false;
+    ctx->softDeadline = ctx->hardDeadline = ctx->searchStart;  // what "movenow" does
+    ctx->canStop = true;
+    EXPECT_TRUE(check());
+}
+
+TEST_F(TimeCheckTest, ScoreDropRule) {
+    ctx->refScore = 50;
+    ctx->prevBestMove = 77;
+    ctx->rootChanged = false;
+    ctx->scoreDropped = false;
+    applyScoreDrop(*ctx, 1, -500, 88);
+    EXPECT_FALSE(ctx->scoreDropped);
+    EXPECT_FALSE(ctx->rootChanged) << "iteration 1 changes nothing else";
+    EXPECT_TRUE(ctx->canStop);
+
+    applyScoreDrop(*ctx, 5, 20, 77);  // a drop of 30
+    EXPECT_TRUE(ctx->scoreDropped);
+    EXPECT_FALSE(ctx->canStop);
+    EXPECT_FALSE(ctx->rootChanged);
+
+    ctx->canStop = true;
+    applyScoreDrop(*ctx, 5, 35, 88);  // 15 with little time used
+    EXPECT_TRUE(ctx->scoreDropped);
+    EXPECT_FALSE(ctx->canStop);
+    EXPECT_TRUE(ctx->rootChanged);
+    EXPECT_EQ(ctx->prevBestMove, 88u);
+
+    ctx->canStop = true;
+    ctx->softDeadline = msClock() + 50;  // more than half the soft budget used
+    applyScoreDrop(*ctx, 5, 35, 88);
+    EXPECT_FALSE(ctx->scoreDropped);
+    EXPECT_TRUE(ctx->canStop);
+
+    applyScoreDrop(*ctx, 5, 40, 88);
+    EXPECT_FALSE(ctx->scoreDropped);
+}
+
+}  // namespace
