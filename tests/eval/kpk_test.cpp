@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "eval/kpk.h"
+#include "eval/recognizers.h"
+#include "helpers.h"
 
 #ifdef QUILLON_HAVE_GAVIOTA
 #include <gtb-probe.h>
@@ -30,6 +34,40 @@ bool pawnChecks(int pawn, int king) {
 }
 
 TEST(KpkBitbase, FileHasTheBitLayoutSize) { EXPECT_EQ(readGeneratedTable().size(), size_t(kKpkBytes)); }
+
+// A short or missing file leaves the table unloaded, says why, and the rule is skipped.
+TEST(KpkBitbase, ShortOrMissingFileIsNotLoaded) {
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    char folder[] = "/tmp/quillon-kpk-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    FILE* file = std::fopen("kpk.bit", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(std::string(100, '\xff').data(), 1, 100, file);
+    std::fclose(file);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(loadKpkTable());
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("***** could not load file kpk.bit\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("only 100 of 65536 bytes"), std::string::npos) << output;
+    int32_t kind = -1;
+    EXPECT_LT(evalFen("4k3/8/8/4K3/4P3/8/8/8 w - - 0 1", &kind), 700);
+    EXPECT_EQ(kind, kEvalPlain);
+
+    std::remove("kpk.bit");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(loadKpkTable());
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("No such file or directory"), std::string::npos) << output;
+
+    ASSERT_EQ(chdir(home), 0);
+    rmdir(folder);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(loadKpkTable());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
 
 #ifdef QUILLON_HAVE_GAVIOTA
 TEST(KpkBitbase, MatchesGaviotaEverywhereLegal) {
