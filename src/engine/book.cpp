@@ -88,6 +88,7 @@ void book_open(const char* name) {
 int64_t bookEntryCount() { return book.count; }
 
 uint64_t read_integer(int byteCount) {
+    if (!book.file) return 0;
     uint64_t value = 0;
     for (int i = 0; i < byteCount; ++i) {
         int byte = fgetc(book.file);
@@ -104,6 +105,10 @@ uint64_t read_integer(int byteCount) {
 }
 
 void read_entry(BookEntry* entry, int64_t index) {
+    if (!book.file) {
+        entry->move = 0;
+        return;
+    }
     if (fseeko(book.file, static_cast<off_t>(index * kBookEntrySize), SEEK_SET) != 0) {
         guiDebug("read_entry(): fseek(): %s\n", strerror(errno));
         entry->move = 0;
@@ -242,8 +247,8 @@ void showBook(EngineContext& ctx, PlyRecord* root) {
         ++listed;
         char text[8];
         float percent = 50.0f * entry.sum / entry.n;
-        guiPrint(" %s \tcount=%8d\t n=%8d\t sum=%8d\t %3.1f\n", moveToText(move, text), entry.weight, entry.n, entry.sum,
-                 percent);
+        guiPrint(" %s \tcount=%8d\t n=%8d\t sum=%8d\t %3.1f\n", moveToText(move, text), entry.weight, entry.n,
+                 entry.sum, percent);
     });
     guiPrint("%d moves\n", listed);
 }
