@@ -389,6 +389,8 @@ MoveEntry* pushesTo7th(const Frame& f, MoveEntry* out) {
     return addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(pawns) & f.empty, S::kPawn_, f.board);
 }
 
+// A ply's list that starts within the stack's capacity is always complete,
+// even when two more generators extend it; nothing is written past the margin.
 bool hasRoom(const Position& pos, const MoveEntry* start) {
     return start <= pos.moveStack + kMoveStackSize + kMoveStackMargin - kMaxListLength;
 }

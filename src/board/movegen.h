@@ -3,8 +3,9 @@
 #include "board/position.h"
 
 // Legal move generators. Each appends to the list from `start`, stores the
-// end as the next record's listStart and returns it. A generator lists
-// nothing when the move stack lacks room for the longest list after start.
+// end as the next record's listStart and returns it. A list that starts
+// within the move stack's capacity is complete, also when extended by up to
+// two more generators; a generator whose start lies beyond that lists nothing.
 
 // All legal moves from the record's listStart: evasions in check, else captures then quiet moves.
 MoveEntry* genAllMoves(Position& pos, PlyRecord* rec);

@@ -4,11 +4,22 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "engine/clock.h"
+#include "engine/context.h"
+#include "engine/mailbox.h"
 #include "protocol/output.h"
+#include "search/ordering.h"
+#include "search/timeman.h"
 
 uint64_t perftLeaves;
 
 namespace {
+
+// Interior nodes between two polls of the mailbox.
+constexpr uint64_t kPerftPollInterval = 20000;
+
+// The deepest count whose lists still fit the ply stack.
+constexpr int kMaxPerftDepth = kMaxPly - 2;
 
 struct PerftRow {
     const char* fen;
@@ -68,4 +79,50 @@ bool perftSuite(Position& pos, PlyRecord* root) {
     const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     guiPrint("# perft time %7.2f %s\n", seconds, allMatched ? "perft OK" : "***** error in movegen *****");
     return allMatched;
+}
+
+uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec) {
+    rec->pvLength = 0;
+    if (rec->depth <= 0) return 1;
+    if (++ctx.nodeCount >= ctx.nextPoll) {
+        ctx.nextPoll = ctx.nodeCount + kPerftPollInterval;
+        pollCommand(ctx);
+        checkTime(ctx);
+        if (ctx.stopRequest || ctx.timeUp) return 0;
+    }
+    Position& pos = ctx.pos;
+    MoveEntry* end = genAllMoves(pos, rec);
+    // Every child of a last-ply node is a leaf: count the list instead of visiting it.
+    if (rec->depth == 1) return uint64_t(end - rec->listStart);
+    uint64_t leaves = 0;
+    for (MoveEntry* entry = rec->listStart; entry < end; ++entry) {
+        makeMove(pos, rec, entry->move);
+        (rec + 1)->depth = rec->depth - 1;
+        leaves += perftSearch(ctx, rec + 1);
+        unmakeMove(pos, rec, entry->move);
+        if (ctx.stopRequest || ctx.timeUp) return 0;
+    }
+    return leaves;
+}
+
+void perftCommand(EngineContext& ctx, int maxDepth) {
+    PlyRecord* root = ctx.pos.ply;
+    if (maxDepth > kMaxPerftDepth) maxDepth = kMaxPerftDepth;
+    buildCaptureOrder();
+    for (int depth = 1; depth <= maxDepth; ++depth) {
+        ctx.engineState = kAnalysing;
+        ctx.stopRequest = false;
+        ctx.timeUp = false;
+        const int32_t start = msClock();
+        ctx.nodeCount = 0;
+        ctx.nextPoll = kPerftPollInterval;
+        root->depth = depth;
+        ctx.searchStart = start;
+        guiPrint("%d\t", depth);
+        const uint64_t leaves = perftSearch(ctx, root);
+        const int32_t elapsed = msClock() - start;
+        const long long speed = elapsed > 0 && leaves > 100000 ? static_cast<long long>(double(leaves) / elapsed) : 1;
+        guiPrint("%3.1f \t %10llu %10lldk\n", elapsed / 1000.0, static_cast<unsigned long long>(leaves), speed);
+    }
+    ctx.engineState = kIdle;
 }
