@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 #include "board/attacks.h"
@@ -25,6 +26,8 @@ public:
         ASSERT_TRUE(allocateEvalCache());
         initEvalTables();
         ASSERT_EQ(allocatePawnHash(1000000), 1);
+        // The build folder holds the generated kpk.bit, wherever the tests are started.
+        ASSERT_EQ(chdir(QUILLON_BUILD_DIR), 0);
         initEG();
     }
 };

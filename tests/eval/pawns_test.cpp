@@ -97,6 +97,14 @@ TEST(PawnHash, PassedCandidatesAndBackwardPawns) {
     EXPECT_EQ(entry.side[kWhite].passed, squareBit(A4));
 }
 
+TEST(PawnHash, MasksDoNotWrap) {
+    EXPECT_EQ(adjacentFilesMask[0], fileMask[1]);
+    EXPECT_EQ(adjacentFilesMask[7], fileMask[6]);
+    EXPECT_EQ(passageSpan[kWhite][A6], squareBit(B7) | squareBit(B8));
+    EXPECT_EQ(supportSpan[kBlack][H7], squareBit(G7) | squareBit(G8));
+    EXPECT_EQ(frontFileSpan[kBlack][E3], squareBit(E2) | squareBit(E1));
+}
+
 TEST(PawnHash, ShelterAndStorm) {
     // White king-side pawns f2 g2 h2, black pawns on the seventh: the g-file shelter is 0,
     // the e-file misses d and e pawns (2w + 14 = 26 each, e counted twice).

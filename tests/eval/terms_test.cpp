@@ -79,6 +79,17 @@ TEST(EvalTerms, KingAttackExample) {
     EXPECT_EQ(traceRow(trace, "king safety").mid[kWhite], shelter - 70);
 }
 
+TEST(EvalTerms, ZoneControlWithoutAttackers) {
+    // Black pawns g3 and h3 occupy two zone squares and control f2, g2 and h2: n = 5,
+    // two attackers by control and no weight, so only the shelter remains.
+    EvalTrace trace = traceFen("r2qk3/8/8/8/8/6pp/8/6K1 w - - 0 1");
+    ASSERT_TRUE(trace.complete);
+    EXPECT_TRUE(trace.work.kingSafetyActive[kWhite]);
+    EXPECT_EQ(trace.work.attackerCount[kWhite], 2);
+    EXPECT_EQ(trace.work.attackWeight[kWhite], 0);
+    EXPECT_EQ(trace.work.kingSafety[kWhite], trace.work.pawns->side[kWhite].shelter[6]);
+}
+
 TEST(EvalTerms, UnstoppablePasser) {
     // a5 runs; the black king on h8 is outside its square.
     EvalTrace trace = traceFen("7k/7p/8/P7/8/8/8/4K3 w - - 0 1");
