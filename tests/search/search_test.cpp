@@ -1,0 +1,328 @@
+// Whole searches through the think driver: mates, game ends, stop rules,
+// limits, commands during the search, draws and resigning, and the
+// deepest plies of the ply stack.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "search/quiesce.h"
+#include "search/think.h"
+#include "search_helpers.h"
+
+namespace {
+
+constexpr int32_t kLongClock = 600000;
+
+struct Outcome {
+    std::string output;
+    std::vector<std::string> lines;
+    int32_t elapsed;
+};
+
+// Runs one think (or analysis with clock -1) on the position and captures what it writes.
+Outcome think(EngineContext& ctx, int32_t clock = kLongClock) {
+    testing::internal::CaptureStdout();
+    int32_t start = msClock();
+    thinkDriver(ctx, clock, clock);
+    Outcome out;
+    out.elapsed = msClock() - start;
+    out.output = testing::internal::GetCapturedStdout();
+    out.lines = outputLines(out.output);
+    return out;
+}
+
+EngineContext& position(const char* fen, int32_t depthLimit = 0) {
+    EngineContext& ctx = setUpEngine(fen);
+    testing::internal::CaptureStdout();
+    setTimeControl(ctx, 1, kLongClock, 0);
+    testing::internal::GetCapturedStdout();
+    ctx.depthLimit = depthLimit;
+    return ctx;
+}
+
+// Posts an engine command from another thread after a delay, as the front end would.
+std::thread postLater(const char* command, int ms) {
+    return std::thread([command, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        sendCommand("%s", command);
+    });
+}
+
+// A deferred command stays in the mailbox after the search: carry it out now.
+void drainDeferred(EngineContext& ctx) { receiveCommand(ctx); }
+
+struct MateCase {
+    const char* fen;
+    const char* move;
+    int32_t score;
+};
+
+TEST(Mates, FoundWithTheirMateScores) {
+    const MateCase cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 32766},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", 32764},
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "g2g1", 32764},
+        {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "b1g6", 32762},
+    };
+    for (const MateCase& c : cases) {
+        EngineContext& ctx = position(c.fen, 12);
+        Outcome out = think(ctx);
+        EXPECT_EQ(ctx.lastScore, c.score) << c.fen;
+        EXPECT_TRUE(hasLine(out.lines, std::string("move ") + c.move)) << c.fen << "\n" << out.output;
+        EXPECT_EQ(ctx.engineState, kIdle);
+    }
+}
+
+TEST(Mates, MateInOneEndsTheSearchAndIsAnnounced) {
+    EngineContext& ctx = position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    Outcome out = think(ctx);
+    EXPECT_EQ(ctx.iterDepth, 1);
+    EXPECT_TRUE(hasLine(out.lines, "move a1a8"));
+    EXPECT_TRUE(hasLine(out.lines, "1-0 {White mates}")) << out.output;
+}
+
+TEST(Mates, RepeatedMateScoreEndsAPlayingSearch) {
+    EngineContext& ctx = position("2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1");
+    think(ctx);
+    EXPECT_EQ(ctx.lastScore, 32762);
+    EXPECT_LT(ctx.iterDepth, 12);
+}
+
+TEST(GameEnd, CheckmatedOrStalematedAtTheRoot) {
+    EngineContext& ctx = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    Outcome out = think(ctx);
+    EXPECT_TRUE(hasLine(out.lines, "1-0 {White mates}")) << out.output;
+    EXPECT_EQ(out.output.find("move "), std::string::npos);
+    EXPECT_EQ(ctx.lastScore, -32767);
+
+    position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    out = think(ctx);
+    EXPECT_TRUE(hasLine(out.lines, "1/2-1/2 {Stalemate}")) << out.output;
+    EXPECT_EQ(out.output.find("move "), std::string::npos);
+}
+
+TEST(GameEnd, UciAlwaysAnswersWithOneBestmove) {
+    EngineContext& ctx = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    ctx.uciMode = true;
+    frontEnd.protocol = kUci;
+    Outcome out = think(ctx);
+    EXPECT_TRUE(hasLine(out.lines, "bestmove 0000")) << out.output;
+
+    position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3);
+    ctx.uciMode = true;
+    frontEnd.protocol = kUci;
+    out = think(ctx);
+    int bestmoves = 0;
+    for (const std::string& line : out.lines) bestmoves += line.rfind("bestmove", 0) == 0;
+    EXPECT_EQ(bestmoves, 1) << out.output;
+    EXPECT_TRUE(hasLine(out.lines, "bestmove a1a8")) << out.output;
+    frontEnd.protocol = kXboard2;
+}
+
+TEST(StopRules, SingleLegalMoveStopsAfterIterationSixWhenPlaying) {
+    EngineContext& ctx = position("k7/8/8/8/8/8/r7/7K w - - 0 1");
+    Outcome out = think(ctx);
+    EXPECT_EQ(ctx.rootMoveCount, 1);
+    EXPECT_EQ(ctx.iterDepth, 6);
+    EXPECT_TRUE(hasLine(out.lines, "move h1g1"));
+}
+
+TEST(StopRules, SingleLegalMoveDoesNotStopAnAnalysis) {
+    EngineContext& ctx = position("k7/8/8/8/8/8/r7/7K w - - 0 1");
+    std::thread stopper = postLater("abort", 400);
+    Outcome out = think(ctx, -1);
+    stopper.join();
+    drainDeferred(ctx);
+    EXPECT_GT(ctx.iterDepth, 6);
+    EXPECT_EQ(out.output.find("move "), std::string::npos) << "an analysis plays nothing";
+    EXPECT_EQ(ctx.pos.game.historyLength, 0);
+}
+
+TEST(StopRules, DepthLimitStopsAPlayingSearchButNotAnAnalysis) {
+    EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
+    Outcome out = think(ctx);
+    EXPECT_EQ(ctx.iterDepth, 3);
+    EXPECT_EQ(ctx.pos.game.historyLength, 1) << "the move is played into the game";
+
+    position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
+    std::thread stopper = postLater("abort", 300);
+    think(ctx, -1);
+    stopper.join();
+    drainDeferred(ctx);
+    EXPECT_GT(ctx.iterDepth, 3);
+}
+
+TEST(StopRules, NodeLimitEndsAPlayingSearchAfterIterationOne) {
+    EngineContext& ctx = position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    ctx.nodeLimit = 30000;
+    Outcome out = think(ctx);
+    EXPECT_GT(ctx.nodeCount, 30000u);
+    EXPECT_LT(ctx.nodeCount, 45000u);
+    EXPECT_GE(ctx.iterDepth, 2);
+    EXPECT_NE(out.output.find("move "), std::string::npos);
+    ctx.nodeLimit = 0;
+}
+
+TEST(StopRules, MovenowPlaysTheBestMoveSoFar) {
+    EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    std::thread mover = postLater("movenow", 500);
+    Outcome out = think(ctx);
+    mover.join();
+    EXPECT_LT(out.elapsed, 3000);
+    EXPECT_GE(out.elapsed, 450);
+    EXPECT_NE(out.output.find("\nmove "), std::string::npos) << out.output;
+}
+
+TEST(StopRules, AbortPlaysNothing) {
+    EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    std::thread stopper = postLater("abort", 300);
+    Outcome out = think(ctx);
+    stopper.join();
+    drainDeferred(ctx);
+    EXPECT_EQ(out.output.find("move "), std::string::npos);
+    EXPECT_EQ(ctx.pos.game.historyLength, 0);
+    EXPECT_EQ(ctx.engineState, kIdle);
+}
+
+TEST(Draws, FiftyMoveRuleScoresZeroInsideTheSearch) {
+    EngineContext& ctx = position("4k3/8/8/8/8/8/8/R3K3 w - - 99 80", 3);
+    think(ctx);
+    EXPECT_EQ(ctx.lastScore, 0);
+    position("4k3/8/8/8/8/8/8/R3K3 w - - 0 80", 3);
+    think(ctx);
+    EXPECT_GT(ctx.lastScore, 300);
+}
+
+TEST(Draws, OfferedWithABareKingNotWhenWinning) {
+    EngineContext& ctx = position("4k3/8/8/8/8/8/8/R3K3 b - - 0 1", 3);
+    ctx.drawOffered = true;
+    Outcome out = think(ctx);
+    EXPECT_TRUE(hasLine(out.lines, "offer draw")) << out.output;
+    EXPECT_NE(out.output.find("\nmove "), std::string::npos);
+    EXPECT_FALSE(ctx.drawOffered);
+
+    position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 3);
+    ctx.drawOffered = true;
+    out = think(ctx);
+    EXPECT_FALSE(hasLine(out.lines, "offer draw"));
+    EXPECT_NE(out.output.find("\nmove "), std::string::npos);
+}
+
+TEST(Resign, LostPositionsAreResignedWhenAllowed) {
+    const char* lost = "4k3/8/8/8/8/8/Q7/R3K3 b - - 0 1";
+    EngineContext& ctx = position(lost, 4);
+    ctx.clockOpp = 0;
+    Outcome out = think(ctx);
+    EXPECT_TRUE(hasLine(out.lines, "1-0 {Black resigns}")) << out.output;
+    EXPECT_EQ(out.output.find("move "), std::string::npos);
+
+    position(lost, 4);
+    ctx.resign = false;
+    out = think(ctx);
+    EXPECT_FALSE(hasLine(out.lines, "1-0 {Black resigns}"));
+    EXPECT_NE(out.output.find("\nmove "), std::string::npos);
+
+    // No resigning with the opponent short of time.
+    position(lost, 4);
+    testing::internal::CaptureStdout();
+    thinkDriver(ctx, kLongClock, 20000);
+    out.output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.output.find("resigns"), std::string::npos);
+}
+
+TEST(Pondering, PondersOnTheExpectedReplyAndTakesItBack) {
+    EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
+    ctx.ponderEnabled = true;
+    ctx.postEnabled = true;
+    Outcome out = think(ctx);
+    EXPECT_TRUE(hasLine(out.lines, "# switching to ponder mode, previous mode was=0")) << out.output;
+    size_t hint = out.output.find("\nHint: ");
+    size_t move = out.output.find("\nmove ");
+    ASSERT_NE(hint, std::string::npos);
+    EXPECT_LT(move, hint);
+    EXPECT_EQ(ctx.pos.game.historyLength, 1) << "the pondered move is taken back";
+    EXPECT_EQ(std::strlen(ctx.ponderMoveText), 4u);
+    EXPECT_EQ(ctx.engineState, kIdle);
+}
+
+TEST(Pondering, NotUnderUci) {
+    EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
+    ctx.ponderEnabled = true;
+    ctx.uciMode = true;
+    frontEnd.protocol = kUci;
+    Outcome out = think(ctx);
+    EXPECT_EQ(out.output.find("switching to ponder mode"), std::string::npos);
+    EXPECT_NE(out.output.find("\nbestmove "), std::string::npos);
+    frontEnd.protocol = kXboard2;
+}
+
+// Plays pseudo-random legal moves through the search's own records.
+// Returns the record reached, from `from` towards `to`.
+int playOut(EngineContext& ctx, int from, int to, uint32_t seed) {
+    Position& pos = ctx.pos;
+    int made = from;
+    for (; made < to; made++) {
+        PlyRecord* record = pos.ply + made;
+        MoveEntry* end = genAllMoves(pos, record);
+        int count = int(end - record->listStart);
+        if (count == 0) break;
+        seed = seed * 1103515245u + 12345u;
+        // Prefer quiet moves so that material stays on the board.
+        Move move = record->listStart[(seed >> 8) % count].move;
+        for (int tries = 0; tries < 4 && moveCaptureField(move) != 0; tries++) {
+            seed = seed * 1103515245u + 12345u;
+            move = record->listStart[(seed >> 8) % count].move;
+        }
+        makeMove(pos, record, move);
+    }
+    return made;
+}
+
+void takeBack(EngineContext& ctx, int plies) {
+    for (int i = plies - 1; i >= 0; i--) unmakeMove(ctx.pos, ctx.pos.ply + i, ctx.pos.ply[i].currentMove);
+}
+
+TEST(DeepPlies, TheLastRecordsOfThePlyStackAreSearchedSafely) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    EngineContext& ctx = position(fen);
+    ctx.iterDepth = 100;
+    uint32_t seed = 1;
+    int made = 0;
+    while ((made = playOut(ctx, 0, kMaxPly - 7, seed)) < kMaxPly - 7) {
+        takeBack(ctx, made);
+        setBoard(ctx.pos, fen);
+        seed++;
+    }
+    PlyRecord* deep = ctx.pos.ply + made;  // ply 122
+    std::vector<MoveEntry> below(ctx.pos.moveStack, deep->listStart);
+    deep->depth = 4;
+    int32_t zw = zwSearch(ctx, deep, -1, 0);
+    deep->depth = 4;
+    int32_t pv = pvSearch(ctx, deep, -kInfinity, kInfinity);
+    EXPECT_LT(std::abs(zw), kInfinity);
+    EXPECT_LT(std::abs(pv), kInfinity);
+    EXPECT_LE(deep->pvLength, kMaxPly - made);
+
+    // On to the last record, ply 128.
+    int reached = playOut(ctx, made, kMaxPly - 1, seed);
+    EXPECT_EQ(reached, kMaxPly - 1);
+    if (reached == kMaxPly - 1) {
+        PlyRecord* last = ctx.pos.ply + kMaxPly - 1;
+        last->depth = 3;
+        EXPECT_LT(std::abs(pvSearch(ctx, last, -kInfinity, kInfinity)), kInfinity);
+        EXPECT_LT(std::abs(zwSearch(ctx, last, -1, 0)), kInfinity);
+        EXPECT_LT(std::abs(quiesce(ctx, last, -kInfinity, kInfinity, true)), kInfinity);
+    }
+    for (int i = reached - 1; i >= made; i--) unmakeMove(ctx.pos, ctx.pos.ply + i, ctx.pos.ply[i].currentMove);
+    EXPECT_TRUE(std::equal(below.begin(), below.end(), ctx.pos.moveStack,
+                           [](const MoveEntry& a, const MoveEntry& b) { return a.move == b.move; }))
+        << "the lists of the records below are untouched";
+    takeBack(ctx, made);
+    EXPECT_EQ(ctx.pos.game.historyLength, 0);
+    setBoard(ctx.pos, fen);
+}
+
+}  // namespace
