@@ -5,6 +5,7 @@
 #include "engine/clock.h"
 #include "eval/bitbase.h"
 #include "eval/kpk.h"
+#include "eval/ranks.h"
 #include "eval/recognizers.h"
 #include "eval/tables.h"
 #include "protocol/output.h"
@@ -49,10 +50,9 @@ int32_t majorAgainstBareKing(const Position& pos, const EvalWork& work, int stro
 
 int rookPawnPromotion(const Position& pos, int colour) {
     Bitboard pawns = pos.pieces[kBlackPawn + colour];
-    int promotionRank = colour == kWhite ? 7 : 0;
     if (!pawns) return -1;
-    if (!(pawns & ~kFileA)) return squareAt(0, promotionRank);
-    if (!(pawns & ~kFileH)) return squareAt(7, promotionRank);
+    if (!(pawns & ~kFileA)) return squareAt(0, promotionRank(colour));
+    if (!(pawns & ~kFileH)) return squareAt(7, promotionRank(colour));
     return -1;
 }
 

@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "board/attacks.h"
+#include "eval/ranks.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
 
@@ -10,10 +11,8 @@ namespace {
 constexpr int kKingFileClass[8] = {0, 0, 0, 1, 1, 1, 2, 2};
 constexpr int32_t kNoCastling = -999;
 
-// Relative rank of the colour's first and second ranks.
-constexpr bool onHomeRanks(int colour, int square) {
-    return colour == kWhite ? rankOf(square) <= 1 : rankOf(square) >= 6;
-}
+// The square lies on the colour's first or second rank.
+constexpr bool onHomeRanks(int colour, int square) { return relativeRank(colour, square) <= 1; }
 
 // 7 for each occupied square among `count` squares next to the king in the step's direction.
 int32_t castlingCost(const Position& pos, int king, int step, int count) {

@@ -1,18 +1,13 @@
 #include <bit>
 #include <cstdlib>
 
+#include "eval/ranks.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
 
 namespace {
 
 constexpr int32_t kFreePathFactor[4] = {11, 12, 13, 14};
-
-constexpr int forward(int colour) { return colour == kWhite ? 8 : -8; }
-constexpr int promotionRank(int colour) { return colour == kWhite ? 7 : 0; }
-
-// Rank counted from the colour's side: 0 its first rank, 7 its last.
-constexpr int relativeRank(int colour, int square) { return colour == kWhite ? rankOf(square) : 7 - rankOf(square); }
 
 // Weighted king distances to square t: the enemy king far and the own king near is good.
 int32_t kingRace(const Position& pos, int colour, int t) {
@@ -44,14 +39,14 @@ int pathClass(const Position& pos, EvalWork& work, int s, int colour) {
 bool unstoppable(const Position& pos, const PlyRecord& record, const EvalWork& work, int s, int colour) {
     const int enemy = colour ^ 1, enemyKing = pos.kingSquare[enemy];
     if (work.material[enemy] != 0 || fileOf(pos.kingSquare[colour]) == fileOf(s)) return false;
-    int toGo = std::abs(promotionRank(colour) - rankOf(s)) + (record.side == enemy ? 1 : 0);
+    int toGo = ranksToGo(colour, s) + (record.side == enemy ? 1 : 0);
     return std::abs(rankOf(enemyKing) - promotionRank(colour)) > toGo || std::abs(fileOf(enemyKing) - fileOf(s)) > toGo;
 }
 
 void passedPawn(const Position& pos, const PlyRecord& record, EvalWork& work, int s, int colour) {
     const int32_t v = passedRank[colour][rankOf(s)];
     const int t1 = s + forward(colour);
-    const Bitboard beside = Bitboard(0xFF) << (8 * rankOf(s)) | Bitboard(0xFF) << (8 * rankOf(s - forward(colour)));
+    const Bitboard beside = rankMask(rankOf(s)) | rankMask(rankOf(s - forward(colour)));
     if (adjacentFilesMask[fileOf(s)] & beside & pos.pieces[kBlackPawn + colour]) {
         work.midScore[colour] += v;
         work.endScore[colour] += v / 2;

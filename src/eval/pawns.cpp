@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "eval/evaluate.h"
+#include "eval/ranks.h"
 #include "eval/tables.h"
 #include "protocol/output.h"
 
@@ -29,16 +30,6 @@ constexpr int32_t kEntryBytes = sizeof(PawnHashEntry);
 
 Bitboard centreRegion[2];
 Bitboard centralBlock;
-
-// Rank index of the colour's k-th rank (1 ... 8).
-constexpr int rankIndex(int colour, int k) { return colour == kWhite ? k - 1 : 8 - k; }
-
-// Rank index counted from the colour's side: 0 its first rank, 7 its last.
-constexpr int relativeRank(int colour, int square) { return colour == kWhite ? rankOf(square) : 7 - rankOf(square); }
-
-constexpr int forward(int colour) { return colour == kWhite ? 8 : -8; }
-
-Bitboard rankMask(int rank) { return Bitboard(0xFF) << (8 * rank); }
 
 // Squares of the ranks strictly ahead of `rank` for the colour.
 Bitboard ranksAhead(int colour, int rank) {

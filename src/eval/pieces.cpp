@@ -2,23 +2,20 @@
 #include <cstdlib>
 
 #include "board/attacks.h"
+#include "eval/ranks.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
 
 namespace {
 
-constexpr int seventhRank(int colour) { return colour == kWhite ? 6 : 1; }
-constexpr int eighthRank(int colour) { return colour == kWhite ? 7 : 0; }
-
-Bitboard rankMaskOf(int rank) { return Bitboard(0xFF) << (8 * rank); }
-
 // A rook or queen on the seventh rank against a king on the eighth or at
 // least two pawns on the seventh.
 bool onSeventh(const Position& pos, int square, int colour) {
     int enemy = colour ^ 1;
-    if (rankOf(square) != seventhRank(colour)) return false;
-    return rankOf(pos.kingSquare[enemy]) == eighthRank(colour) ||
-           std::popcount(pos.pieces[kBlackPawn + enemy] & rankMaskOf(seventhRank(colour))) >= 2;
+    const int seventh = rankIndex(colour, 7);
+    if (rankOf(square) != seventh) return false;
+    return rankOf(pos.kingSquare[enemy]) == rankIndex(colour, 8) ||
+           std::popcount(pos.pieces[kBlackPawn + enemy] & rankMask(seventh)) >= 2;
 }
 
 // Outpost bonus of a knight or bishop; the endgame half only for knights.

@@ -10,6 +10,7 @@
 #include "eval/endgame.h"
 #include "eval/kpk.h"
 #include "eval/pawns.h"
+#include "eval/ranks.h"
 #include "eval/tables.h"
 
 Recognizer recognizerTable[32][32];
@@ -26,9 +27,6 @@ int squareOf(const Position& pos, int type, int colour) {
     return std::countr_zero(pos.pieces[pieceCode(type, colour)]);
 }
 
-constexpr int promotionRank(int colour) { return colour == kWhite ? 7 : 0; }
-constexpr int relativeRank(int colour, int square) { return colour == kWhite ? rankOf(square) : 7 - rankOf(square); }
-int toGo(int colour, int square) { return std::abs(promotionRank(colour) - rankOf(square)); }
 
 // A score of S's view, turned to the side to move's view.
 bool settle(const PlyRecord& record, RecognizerResult& result, int strong, int32_t kind, int32_t score) {
@@ -92,15 +90,15 @@ bool pawnsAgainstMinor(const Position& pos, const PlyRecord& record, RecognizerR
     if (count(pos, kPawn, S) != 1) return false;
     const int pawn = squareOf(pos, kPawn, S), strongKing = pos.kingSquare[S], weakKing = pos.kingSquare[D];
     const Bitboard front = frontFileSpan[S][pawn];
-    const int32_t ranksToGo = toGo(S, pawn);
+    const int32_t toGo = ranksToGo(S, pawn);
     if (MinorType == kBishop) {
         if (bishopAttacks(squareOf(pos, kBishop, D), pos.pieces[kOccupied]) & front) return draw(result, false);
         if (front & squareBit(weakKing)) return draw(result, true);
-        return settle(record, result, S, kEvalRecognised, 50 - 3 * distance[strongKing][pawn] - 6 * ranksToGo);
+        return settle(record, result, S, kEvalRecognised, 50 - 3 * distance[strongKing][pawn] - 6 * toGo);
     }
     if (front & squareBit(weakKing)) return draw(result, true);
     return settle(record, result, S, kEvalRecognised,
-                  75 - 3 * distance[strongKing][pawn] + 8 * distance[weakKing][pawn] - 6 * ranksToGo);
+                  75 - 3 * distance[strongKing][pawn] + 8 * distance[weakKing][pawn] - 6 * toGo);
 }
 
 template <int S>
@@ -163,15 +161,15 @@ bool krkn(const Position& pos, const PlyRecord& record, RecognizerResult& result
 
 // Extra for a rook that cuts the defending king off along a rank or a file.
 int32_t rookCutOff(int rook, int pawn, int weakKing, int strongKing, int strong) {
-    const int ranksToGo = toGo(strong, pawn), r = 7 - ranksToGo;
+    const int toGo = ranksToGo(strong, pawn), r = 7 - toGo;
     int32_t extra = 0;
     int low = std::min(rankOf(weakKing), rankOf(pawn)), high = std::max(rankOf(weakKing), rankOf(pawn));
     if (relativeRank(strong, weakKing) < relativeRank(strong, pawn) && rankOf(rook) > low && rankOf(rook) < high)
-        extra += 100 - 5 * ranksToGo;
+        extra += 100 - 5 * toGo;
     int fileLow = std::min(fileOf(pawn), fileOf(weakKing)), fileHigh = std::max(fileOf(pawn), fileOf(weakKing));
     int n = fileOf(rook) > fileLow && fileOf(rook) < fileHigh ? std::abs(fileOf(rook) - fileOf(pawn)) : 0;
     if (n == 0 || fileOf(pawn) == 0 || fileOf(pawn) == 7) return extra;
-    const int32_t bonus = 150 - 5 * ranksToGo;
+    const int32_t bonus = 150 - 5 * toGo;
     if (distance[pawn][strongKing] <= 1 && r >= 5) {
         int rookRank = relativeRank(strong, rook);
         extra += bonus + (n >= 2 ? 64 : 0) + (rookRank >= 3 && rookRank <= 5 ? 64 : 0);
@@ -188,7 +186,7 @@ bool krpkr(const Position& pos, const PlyRecord& record, RecognizerResult& resul
     if (count(pos, kRook, S) != 1 || count(pos, kPawn, S) != 1 || count(pos, kRook, D) != 1) return false;
     const int pawn = squareOf(pos, kPawn, S), rook = squareOf(pos, kRook, S);
     const int strongKing = pos.kingSquare[S], weakKing = pos.kingSquare[D];
-    int32_t score = 50 + 6 * distance[pawn][weakKing] - 5 * distance[pawn][strongKing] - 6 * toGo(S, pawn);
+    int32_t score = 50 + 6 * distance[pawn][weakKing] - 5 * distance[pawn][strongKing] - 6 * ranksToGo(S, pawn);
     score += rookCutOff(rook, pawn, weakKing, strongKing, S);
     return settle(record, result, S, kEvalRecognised, score);
 }

@@ -1,6 +1,7 @@
 #include <bit>
 #include <initializer_list>
 
+#include "eval/ranks.h"
 #include "eval/tables.h"
 #include "eval/terms.h"
 
@@ -15,10 +16,9 @@ constexpr Bitboard kSpaceArea[2] = {0x00000000FFFFFFFFull | 0x0000003C00000000ul
 void evalBlockedCentre(const Position& pos, const PlyRecord&, EvalWork& work) {
     for (int c = 0; c < 2; ++c) {
         const Bitboard pieces = pos.pieces[colourSet(c)] & ~pos.pieces[kBlackPawn + c];
-        const int second = c == kWhite ? 1 : 6, ahead = c == kWhite ? 8 : -8;
         for (int file : {3, 4}) {
-            int s = squareAt(file, second);
-            if ((pos.pieces[kBlackPawn + c] & squareBit(s)) && (pieces & squareBit(s + ahead)))
+            int s = squareAt(file, rankIndex(c, 2));
+            if ((pos.pieces[kBlackPawn + c] & squareBit(s)) && (pieces & squareBit(s + forward(c))))
                 work.midScore[c] -= 25;
         }
     }
