@@ -181,6 +181,14 @@ TEST_F(BookFiles, MissingFileOrFolderIsReportedAndLeavesNoBook) {
     EXPECT_EQ(bookEntryCount(), 0);
 }
 
+// A FIFO without a writer: the open must not wait for one; it cannot seek.
+TEST_F(BookFiles, FifoIsNotWaitedFor) {
+    std::string path = folder.file("fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    EXPECT_EQ(openBook(path), "# book_open(): fseek(): Illegal seek\n\n");
+    EXPECT_EQ(bookEntryCount(), 0);
+}
+
 TEST_F(BookFiles, OpeningAnotherBookReplacesTheFirst) {
     std::string two = folder.file("two.bin");
     writeBytes(two, encodeEntries({{1, 1, 1, 0, 0}, {2, 1, 1, 0, 0}}));
