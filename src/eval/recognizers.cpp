@@ -27,7 +27,6 @@ int squareOf(const Position& pos, int type, int colour) {
     return std::countr_zero(pos.pieces[pieceCode(type, colour)]);
 }
 
-
 // A score of S's view, turned to the side to move's view.
 bool settle(const PlyRecord& record, RecognizerResult& result, int strong, int32_t kind, int32_t score) {
     result.kind = kind;

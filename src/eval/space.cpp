@@ -15,10 +15,10 @@ constexpr Bitboard kSpaceArea[2] = {0x00000000FFFFFFFFull | 0x0000003C00000000ul
 
 void evalBlockedCentre(const Position& pos, const PlyRecord&, EvalWork& work) {
     for (int c = 0; c < 2; ++c) {
-        const Bitboard pieces = pos.pieces[colourSet(c)] & ~pos.pieces[kBlackPawn + c];
+        const Bitboard men = pos.pieces[colourSet(c)];
         for (int file : {3, 4}) {
             int s = squareAt(file, rankIndex(c, 2));
-            if ((pos.pieces[kBlackPawn + c] & squareBit(s)) && (pieces & squareBit(s + forward(c))))
+            if ((pos.pieces[kBlackPawn + c] & squareBit(s)) && (men & squareBit(s + forward(c))))
                 work.midScore[c] -= 25;
         }
     }

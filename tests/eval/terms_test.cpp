@@ -29,6 +29,8 @@ TEST(EvalTerms, RowsByHand) {
         // d2 blocked by its own bishop.
         {"4k3/pppppppp/8/8/8/3B4/3P4/4K3 w - - 0 1", "blocked centre", kWhite, -25, 0},
         {"4k3/pppppppp/8/8/8/3P4/8/4K3 w - - 0 1", "blocked centre", kWhite, 0, 0},
+        // Any man in front counts: a pawn on e3, and the king on d2's square ahead.
+        {"4k3/pppppppp/8/8/8/3KP3/3PP3/8 w - - 0 1", "blocked centre", kWhite, -50, 0},
     };
     for (const RowCase& c : cases) {
         EvalTrace trace = traceFen(c.fen);
