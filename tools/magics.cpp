@@ -17,10 +17,14 @@ struct FixedRow {
     uint32_t low, high;
 };
 
-constexpr FixedRow kFixedRook[] = {
-    {A1, 0xC88002C0, 0xD7445CDE}, {B1, 0xF2001722, 0xD0A505C1}, {D4, 0xD116DA06, 0x1DC012A9}, {H8, 0x35370479, 0x5AC08A47}};
-constexpr FixedRow kFixedBishop[] = {
-    {A1, 0xC6A22981, 0x54142844}, {B1, 0xEA25C19E, 0x710358A6}, {D4, 0x3064080B, 0x0880A440}, {H8, 0xA4BEBBDC, 0xDC01F6DC}};
+constexpr FixedRow kFixedRook[] = {{A1, 0xC88002C0, 0xD7445CDE},
+                                    {B1, 0xF2001722, 0xD0A505C1},
+                                    {D4, 0xD116DA06, 0x1DC012A9},
+                                    {H8, 0x35370479, 0x5AC08A47}};
+constexpr FixedRow kFixedBishop[] = {{A1, 0xC6A22981, 0x54142844},
+                                      {B1, 0xEA25C19E, 0x710358A6},
+                                      {D4, 0x3064080B, 0x0880A440},
+                                      {H8, 0xA4BEBBDC, 0xDC01F6DC}};
 
 // True when no two subsets with different attack sets share an index.
 bool separates(const std::vector<Bitboard>& subsets, const std::vector<Bitboard>& attacks, const uint32_t magic[2],

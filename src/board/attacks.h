@@ -57,7 +57,8 @@ void initAttackTables();
 void initSliderTables();
 
 inline Bitboard rookAttacks(int square, Bitboard occupied) {
-    return RookTable[RookOffset[square] + magicIndex(occupied & RookMask[square], RookMagic[square], RookShift[square])];
+    return RookTable[RookOffset[square] +
+                     magicIndex(occupied & RookMask[square], RookMagic[square], RookShift[square])];
 }
 
 inline Bitboard bishopAttacks(int square, Bitboard occupied) {

@@ -180,6 +180,7 @@ MoveEntry* addCastling(const Frame& f, MoveEntry* out, bool kingSide, bool queen
 template <int Us>
 MoveEntry* addPinnedPawnPushes(const Frame& f, MoveEntry* out, int from, Bitboard line) {
     using S = Side<Us>;
+    if (SquareBit[from] & S::kLastRank) return out;  // only in set-ups with pawns on the last rank
     const int front = from + S::kUp;
     if (!(line & SquareBit[front])) return out;
     if ((SquareBit[from] & S::kStartRank) && (f.empty & SquareBit[front + S::kUp]))
@@ -240,7 +241,8 @@ MoveEntry* captures(const Frame& f, MoveEntry* out) {
         for (Bitboard takers = PawnAttacks[S::kThem][ep] & pawns; takers; takers &= takers - 1) {
             const int from = lsbIndex(takers);
             const Bitboard after = (f.occupied ^ SquareBit[from] ^ SquareBit[victim]) | SquareBit[ep];
-            if (!(rookAttacks(f.king, after) & enemyRooks)) (out++)->move = packMove(from, ep, S::kPawn_, S::kEpCapture);
+            if (!(rookAttacks(f.king, after) & enemyRooks))
+                (out++)->move = packMove(from, ep, S::kPawn_, S::kEpCapture);
         }
     }
     return out;

@@ -71,8 +71,6 @@ void placePiece(Position& pos, PlyRecord* root, int code, int square) {
     pos.board[square] = uint8_t(code);
     pos.pieces[code] |= SquareBit[square];
     pos.pieces[colourSet(colour)] |= SquareBit[square];
-    pos.pieces[kOccupied] = pos.pieces[kBlackPieces] | pos.pieces[kWhitePieces];
-    pos.pieces[kEmptySquares] = ~pos.pieces[kOccupied];
     if (pieceType(code) == kKing) {
         pos.kingSquare[colour] = uint8_t(square);
         return;
@@ -87,7 +85,7 @@ void placePiece(Position& pos, PlyRecord* root, int code, int square) {
     }
 }
 
-void readBoard(FenReader& fen, Position& pos, PlyRecord* root) {
+void readRanks(FenReader& fen, Position& pos, PlyRecord* root) {
     for (int rank = 7; rank >= 0; --rank) {
         for (int file = 0; file < 8;) {
             const char c = fen.peek();
@@ -99,11 +97,18 @@ void readBoard(FenReader& fen, Position& pos, PlyRecord* root) {
             }
             fen.skipOne();
             const int type = pieceTypeOfLetter(c);
-            if (type >= 0) placePiece(pos, root, pieceCode(type, std::isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack), squareAt(file, rank));
+            const int colour = std::isupper(static_cast<unsigned char>(c)) ? kWhite : kBlack;
+            if (type >= 0) placePiece(pos, root, pieceCode(type, colour), squareAt(file, rank));
             ++file;
         }
         fen.skipOne();
     }
+}
+
+void readBoard(FenReader& fen, Position& pos, PlyRecord* root) {
+    readRanks(fen, pos, root);
+    pos.pieces[kOccupied] = pos.pieces[kBlackPieces] | pos.pieces[kWhitePieces];
+    pos.pieces[kEmptySquares] = ~pos.pieces[kOccupied];
 }
 
 // Rights whose king and rook are not on their home squares are dropped, so

@@ -232,7 +232,8 @@ TEST(MoveGen, QuietChecksAgainstMakingTheMoves) {
             if (type != kPawn && (root->pinned & SquareBit[moveFrom(m)])) continue;
             if (type == kQueen) {
                 makeMove(pos, root, m);
-                const bool direct = queenAttacks(moveTo(m), pos.pieces[kOccupied]) & SquareBit[pos.kingSquare[root->otherSide]];
+                const Bitboard enemyKing = SquareBit[pos.kingSquare[root->otherSide]];
+                const bool direct = queenAttacks(moveTo(m), pos.pieces[kOccupied]) & enemyKing;
                 unmakeMove(pos, root, m);
                 if (!direct) continue;
             }

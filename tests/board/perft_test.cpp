@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +67,27 @@ TEST(Perft, RandomPlayPositionsMatchStockfish) {
         perftLeaves = 0;
         perftCount(pos, pos.ply, c.depth);
         EXPECT_EQ(perftLeaves, c.leaves) << c.fen;
+    }
+}
+
+// Set-ups that are no chess positions (no kings, many kings, pawns on the
+// last rank, sides in check) are counted without leaving the board's arrays.
+TEST(Perft, ArbitrarySetUpsAreCountedSafely) {
+    std::mt19937 random(5);
+    const std::string pieces = "pnbrqkPNBRQK";
+    for (int n = 0; n < 3000; ++n) {
+        std::string fen;
+        for (int rank = 0; rank < 8; ++rank) {
+            for (int file = 0; file < 8; ++file) fen += random() % 3 ? '1' : pieces[random() % pieces.size()];
+            if (rank < 7) fen += '/';
+        }
+        fen += random() % 2 ? " w " : " b ";
+        fen += random() % 2 ? "KQkq" : "-";
+        fen += " - 0 1";
+        Position& pos = setUp(fen.c_str());
+        perftLeaves = 0;
+        perftCount(pos, pos.ply, 2);
+        ASSERT_EQ(pos.game.historyLength, 0) << fen;
     }
 }
 

@@ -175,6 +175,7 @@ void expectConsistent(const Position& pos, const std::string& text) {
         }
     }
     ASSERT_EQ(colours, pos.pieces[kOccupied]) << text;
+    ASSERT_EQ(pos.pieces[kEmptySquares], ~pos.pieces[kOccupied]) << text;
     ASSERT_EQ(pos.pieces[kBlackPieces] & pos.pieces[kWhitePieces], 0u) << text;
     ASSERT_LT(pos.kingSquare[0], 64) << text;
     ASSERT_LT(pos.kingSquare[1], 64) << text;
