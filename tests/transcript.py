@@ -4,7 +4,7 @@
 A case file holds one or more cases:
 
     === case name
-    args: -b0             command-line arguments (optional)
+    args: -b0 "a b"       command-line arguments, quoted as in a shell (optional)
     timeout: 10           seconds for the whole case (optional, default 10)
     exit: 1               expected exit status (optional, default 1)
     > text                send a line to the engine
@@ -24,6 +24,7 @@ whole transcript of the case.
 import os
 import queue
 import re
+import shlex
 import subprocess
 import sys
 import threading
@@ -54,7 +55,7 @@ def parse(path):
                 raise SystemExit(f"{path}:{number}: step before the first '=== case'")
             case = cases[-1]
             if line.startswith("args:"):
-                case.args = line[5:].split()
+                case.args = shlex.split(line[5:])
             elif line.startswith("timeout:"):
                 case.timeout = float(line[8:])
             elif line.startswith("exit:"):
