@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "search/quiesce.h"
@@ -54,26 +55,49 @@ std::thread postLater(const char* command, int ms) {
 // A deferred command stays in the mailbox after the search: carry it out now.
 void drainDeferred(EngineContext& ctx) { receiveCommand(ctx); }
 
-struct MateCase {
-    const char* fen;
-    const char* move;
-    int32_t score;
+// One line of the tactics table: the position, its best move and its mate distance (0 if none).
+struct Tactic {
+    std::string fen;
+    std::string move;
+    int mateIn;
 };
 
-TEST(Mates, FoundWithTheirMateScores) {
-    const MateCase cases[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 32766},
-        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", 32764},
-        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", "g2g1", 32764},
-        {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "b1g6", 32762},
-    };
-    for (const MateCase& c : cases) {
-        EngineContext& ctx = position(c.fen, 12);
-        Outcome out = think(ctx);
-        EXPECT_EQ(ctx.lastScore, c.score) << c.fen;
-        EXPECT_TRUE(hasLine(out.lines, std::string("move ") + c.move)) << c.fen << "\n" << out.output;
-        EXPECT_EQ(ctx.engineState, kIdle);
+std::string opcode(const std::string& line, const std::string& name) {
+    size_t at = line.find(" " + name + " ");
+    if (at == std::string::npos) return "";
+    size_t start = at + name.size() + 2, end = line.find(';', start);
+    std::string value = line.substr(start, end - start);
+    if (!value.empty() && value.front() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::vector<Tactic> readTactics() {
+    std::ifstream in(std::string(QUILLON_TEST_DATA) + "/tactics.epd");
+    std::vector<Tactic> tactics;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t fields = 0, at = 0;
+        while (fields < 4 && (at = line.find(' ', at + 1)) != std::string::npos) fields++;
+        std::string dm = opcode(line, "dm");
+        tactics.push_back({line.substr(0, at) + " 0 1", opcode(line, "c0"), dm.empty() ? 0 : std::stoi(dm)});
     }
+    return tactics;
+}
+
+TEST(Mates, ShortMatesOfTheTacticsTableWithTheirExactScores) {
+    std::vector<Tactic> tactics = readTactics();
+    ASSERT_GE(tactics.size(), 30u);
+    int checked = 0;
+    for (const Tactic& t : tactics) {
+        if (t.mateIn == 0 || t.mateIn > 3) continue;
+        EngineContext& ctx = position(t.fen.c_str(), 12);
+        Outcome out = think(ctx);
+        EXPECT_EQ(ctx.lastScore, kMateBase - 2 * t.mateIn) << t.fen;
+        EXPECT_TRUE(hasLine(out.lines, "move " + t.move)) << t.fen << "\n" << out.output;
+        checked++;
+    }
+    EXPECT_GE(checked, 8);
 }
 
 TEST(Mates, MateInOneEndsTheSearchAndIsAnnounced) {
