@@ -4,12 +4,17 @@
 
 #include "board/position.h"
 
-// The Scorpio endgame bitbases, probed through an outside component. Until
-// that component is wired in, no bitbase is ever loaded and every probe
-// finds nothing.
+// The endgame bitbases, loaded from the "egbb_dir" folder when the option
+// "Use Scorpio bitbases" is on, and probed by the evaluation for positions of
+// few men through the probing kit (eval/egbb.h).
 
 // Set after a load attempt with the bitbase options enabled.
 extern bool bitbasesReady;
+
+// Probes that found the position since the last resetBitbaseHits; the search
+// reports it as its tbhits.
+extern int32_t bitbaseHits;
+void resetBitbaseHits();
 
 // (Re)loads the bitbases as the options ask; clears bitbasesReady first.
 void loadBitbases();

@@ -1,0 +1,137 @@
+#include "eval/egbb.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <gtb-probe.h>
+
+#include "protocol/output.h"
+
+namespace {
+
+// File-name endings of the Gaviota compression schemes, by scheme number
+// (tb_UNCOMPRESSED, tb_CP1 ... tb_CP4).
+constexpr int kSchemeCount = 5;
+constexpr const char* kSchemeEnding[kSchemeCount] = {".gtb", ".gtb.cp1", ".gtb.cp2", ".gtb.cp3", ".gtb.cp4"};
+constexpr const char* kSchemeName[kSchemeCount] = {"uncompressed", "cp1", "cp2", "cp3", "cp4"};
+
+// Share of the cache given to the win/draw/loss part (out of 128); the
+// probes ask for distances to mate, which take the rest.
+constexpr int kWdlFraction = 32;
+constexpr int kMinCacheSize = 65536;
+
+// The library's folder list, kept alive while its tables are in use.
+const char** tablePaths = nullptr;
+
+bool endsWith(const char* name, const char* ending) {
+    size_t length = std::strlen(name), endingLength = std::strlen(ending);
+    return length > endingLength && std::strcmp(name + length - endingLength, ending) == 0;
+}
+
+// Counts the table files of each scheme in `path`; false when it cannot be read.
+bool countTableFiles(const char* path, int counts[kSchemeCount]) {
+    DIR* folder = opendir(path);
+    if (!folder) return false;
+    while (const dirent* entry = readdir(folder))
+        for (int scheme = 0; scheme < kSchemeCount; ++scheme)
+            if (endsWith(entry->d_name, kSchemeEnding[scheme])) ++counts[scheme];
+    closedir(folder);
+    return true;
+}
+
+// The scheme with the most files; ties go to the lower scheme number.
+int dominantScheme(const int counts[kSchemeCount]) {
+    return int(std::max_element(counts, counts + kSchemeCount) - counts);
+}
+
+// Gaviota piece type and colour of a kit piece number; false for a number
+// that names no piece besides a king.
+bool decodePiece(int number, unsigned char* type, bool* white) {
+    *white = number >= 2 && number <= 6;
+    int kind = *white ? number : number - 6;
+    if (kind < 2 || kind > 6) return false;
+    *type = static_cast<unsigned char>(tb_KING - kind + 1);
+    return true;
+}
+
+bool onBoard(int square) { return square >= 0 && square < 64; }
+bool onPawnRank(int square) { return square >= 8 && square < 56; }
+
+}  // namespace
+
+void unload_egbb() {
+    if (!tablePaths) return;
+    tbcache_done();
+    tb_done();
+    tablePaths = tbpaths_done(tablePaths);
+}
+
+int load_egbb_5men(const char* path, int cacheSize, int) {
+    unload_egbb();
+    int counts[kSchemeCount] = {};
+    if (!countTableFiles(path, counts)) {
+        guiDebug("no endgame tables: cannot read %s (%s)", path, std::strerror(errno));
+        return 0;
+    }
+    int scheme = dominantScheme(counts);
+    if (counts[scheme] == 0) {
+        guiDebug("no endgame tables in %s", path);
+        return 0;
+    }
+    tablePaths = tbpaths_add(tbpaths_init(), path);
+    tb_init(0, scheme, tablePaths);
+    tbcache_init(size_t(std::max(cacheSize, kMinCacheSize)), kWdlFraction);
+    if (!tb_is_initialized() || !tbcache_is_on() || tb_availability() == 0) {
+        unload_egbb();
+        guiDebug("no usable endgame tables in %s", path);
+        return 0;
+    }
+    guiDebug("%d endgame tables (Gaviota %s) in %s, cache %d bytes", counts[scheme], kSchemeName[scheme], path,
+             std::max(cacheSize, kMinCacheSize));
+    return counts[scheme];
+}
+
+int probe_egbb_5men(int player, int whiteKing, int blackKing, int piece1, int square1, int piece2, int square2,
+                    int piece3, int square3) {
+    if (!tablePaths || (player != 0 && player != 1) || !onBoard(whiteKing) || !onBoard(blackKing) ||
+        whiteKing == blackKing)
+        return kEgbbNotFound;
+    // Square lists and piece lists of each side, kings first, ended by the
+    // library's terminators.
+    unsigned whiteSquares[5] = {unsigned(whiteKing)}, blackSquares[5] = {unsigned(blackKing)};
+    unsigned char whitePieces[5] = {tb_KING}, blackPieces[5] = {tb_KING};
+    int whiteCount = 1, blackCount = 1;
+    uint64_t occupied = (1ULL << whiteKing) | (1ULL << blackKing);
+    const int pairs[3][2] = {{piece1, square1}, {piece2, square2}, {piece3, square3}};
+    for (const auto& [number, square] : pairs) {
+        if (number == 0) continue;
+        unsigned char type;
+        bool white;
+        if (!decodePiece(number, &type, &white) || !onBoard(square) || (occupied >> square & 1) ||
+            (type == tb_PAWN && !onPawnRank(square)))
+            return kEgbbNotFound;
+        occupied |= 1ULL << square;
+        if (white) {
+            whiteSquares[whiteCount] = unsigned(square);
+            whitePieces[whiteCount++] = type;
+        } else {
+            blackSquares[blackCount] = unsigned(square);
+            blackPieces[blackCount++] = type;
+        }
+    }
+    whiteSquares[whiteCount] = blackSquares[blackCount] = tb_NOSQUARE;
+    whitePieces[whiteCount] = blackPieces[blackCount] = tb_NOPIECE;
+
+    unsigned info = tb_UNKNOWN, plies = 0;
+    unsigned stm = player == 0 ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE;
+    if (!tb_probe_hard(stm, tb_NOSQUARE, tb_NOCASTLE, whiteSquares, blackSquares, whitePieces, blackPieces, &info,
+                       &plies))
+        return kEgbbNotFound;
+    if (info == tb_DRAW) return 0;
+    if (info != tb_WMATE && info != tb_BMATE) return kEgbbNotFound;
+    int win = kEgbbWinScore - int(std::min(plies, 1000u));
+    bool whiteWins = info == tb_WMATE;
+    return whiteWins == (player == 0) ? win : -win;
+}
