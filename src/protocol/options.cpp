@@ -11,7 +11,6 @@
 namespace {
 
 std::mutex optionsLock;
-UciOption uciOptions[kOptionCount];
 bool hashClearRequested = false;
 
 UciOption makeSpin(const char* name, int32_t value, int32_t low, int32_t high) {
@@ -41,27 +40,45 @@ UciOption makeString(const char* name, const char* value) {
     return option;
 }
 
+// The options with their initial values; start-up may rebuild them.
+void initialOptions(UciOption* options) {
+    options[0] = makeSpin("Hash", 32, 8, 1024);
+    options[1] = makeCheck("OwnBook", true);
+    options[2] = makeCheck("UCI_ShowCurrLine", false);
+    options[3] = makeCheck("UCI_ShowRefutations", false);
+    options[4] = makeCheck("UCI_LimitStrength", false);
+    options[5] = makeSpin("UCI_Elo", 2000, 2000, 2000);
+    options[6] = makeCheck("UCI_AnalyseMode", false);
+    options[7] = makeString("BookName", "test.pbk");
+    options[8] = makeString("egbb_dir", "");
+    options[9] = makeCheck("Use Scorpio bitbases", false);
+    options[7].changed = options[8].changed = true;
+}
+
+UciOption uciOptions[kOptionCount];
+// The list holds its initial values from the start, before start-up builds it.
+const bool optionsInitialised = (initialOptions(uciOptions), true);
+
+// The named option; an unknown name gives a blank record so that callers never fail.
 UciOption* findOption(const char* name) {
     for (UciOption& option : uciOptions)
         if (strcasecmp(option.name, name) == 0) return &option;
     return nullptr;
 }
 
+UciOption& optionNamed(const char* name) {
+    static UciOption unknown;
+    UciOption* option = findOption(name);
+    if (option) return *option;
+    unknown = UciOption{};
+    return unknown;
+}
+
 }  // namespace
 
 void buildOptions() {
     std::lock_guard<std::mutex> guard(optionsLock);
-    uciOptions[0] = makeSpin("Hash", 32, 8, 1024);
-    uciOptions[1] = makeCheck("OwnBook", true);
-    uciOptions[2] = makeCheck("UCI_ShowCurrLine", false);
-    uciOptions[3] = makeCheck("UCI_ShowRefutations", false);
-    uciOptions[4] = makeCheck("UCI_LimitStrength", false);
-    uciOptions[5] = makeSpin("UCI_Elo", 2000, 2000, 2000);
-    uciOptions[6] = makeCheck("UCI_AnalyseMode", false);
-    uciOptions[7] = makeString("BookName", "test.pbk");
-    uciOptions[8] = makeString("egbb_dir", "");
-    uciOptions[9] = makeCheck("Use Scorpio bitbases", false);
-    uciOptions[7].changed = uciOptions[8].changed = true;
+    initialOptions(uciOptions);
 }
 
 void printOptions() {
@@ -95,51 +112,51 @@ void applyOption(const char* name, const char* value) {
 
 void setOptionSpin(const char* name, int32_t value) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption* option = findOption(name);
-    option->spinValue = value;
-    option->changed = true;
+    UciOption& option = optionNamed(name);
+    option.spinValue = value;
+    option.changed = true;
 }
 
 void setOptionCheck(const char* name, bool value) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption* option = findOption(name);
-    option->checkValue = value;
-    option->changed = true;
+    UciOption& option = optionNamed(name);
+    option.checkValue = value;
+    option.changed = true;
 }
 
 void setOptionString(const char* name, const char* value) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption* option = findOption(name);
-    std::snprintf(option->stringValue, sizeof option->stringValue, "%s", value);
-    option->changed = true;
+    UciOption& option = optionNamed(name);
+    std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
+    option.changed = true;
 }
 
 bool optionCheck(const char* name) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    return findOption(name)->checkValue;
+    return optionNamed(name).checkValue;
 }
 
 int32_t optionSpin(const char* name) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    return findOption(name)->spinValue;
+    return optionNamed(name).spinValue;
 }
 
 void optionString(const char* name, char* buffer, int size) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    std::snprintf(buffer, static_cast<size_t>(size), "%s", findOption(name)->stringValue);
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", optionNamed(name).stringValue);
 }
 
 bool takeOptionChange(const char* name) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption* option = findOption(name);
-    bool changed = option->changed;
-    option->changed = false;
+    UciOption& option = optionNamed(name);
+    bool changed = option.changed;
+    option.changed = false;
     return changed;
 }
 
 bool optionChanged(const char* name) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    return findOption(name)->changed;
+    return optionNamed(name).changed;
 }
 
 void requestHashClear() {

@@ -40,9 +40,14 @@ def run_match(workdir, first, second, games, extra=(), first_uci=False, limit=40
         if process.poll() is None:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
-    text = open(pgn, encoding="utf-8", errors="replace").read() if os.path.exists(pgn) else ""
-    debug = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
-    return text, debug
+    return read_text(pgn), read_text(log)
+
+
+def read_text(path):
+    if not os.path.exists(path):
+        return ""
+    with open(path, encoding="utf-8", errors="replace") as handle:
+        return handle.read()
 
 
 def game_endings(pgn):
