@@ -42,11 +42,6 @@ QUILLON_FE_HANDLER(feUci) {
 
 QUILLON_FE_HANDLER(feNothing) { return 1; }
 
-QUILLON_FE_HANDLER(feIsready) {
-    sendCommand("isready");
-    return 1;
-}
-
 QUILLON_FE_HANDLER(feSetoption) {
     if (!is(tokens[1], "name")) return 1;
     if (is(tokens[2], "clear") && is(tokens[3], "hash")) {
@@ -156,11 +151,6 @@ QUILLON_FE_HANDLER(feGo) {
         return 1;
     }
     sendLimitsAndThink(static_cast<int>(movesToGo), increment, static_cast<int>(depth), static_cast<int>(nodes));
-    return 1;
-}
-
-QUILLON_FE_HANDLER(feStop) {
-    sendCommand("abort");
     return 1;
 }
 

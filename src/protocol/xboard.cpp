@@ -108,6 +108,29 @@ QUILLON_FE_HANDLER(feProtover) {
 
 QUILLON_FE_HANDLER(feXboard) { return 1; }
 
+namespace {
+
+// GUI commands that only pass on one internal command of their own.
+struct Relay {
+    const char* guiCommand;
+    const char* engineCommand;
+};
+
+const Relay kRelays[] = {
+    {"?", "movenow"},   {"draw", "draw"},         {"hint", "hint"},         {"bk", "bk"},
+    {"remove", "remove"}, {"hard", "ponder"},     {"easy", "noponder"},     {"post", "post"},
+    {"nopost", "nopost"}, {"computer", "computer"}, {"showbook", "showbook"}, {"eval", "eval"},
+    {"isready", "isready"}, {"stop", "abort"},
+};
+
+}  // namespace
+
+QUILLON_FE_HANDLER(feRelay) {
+    for (const Relay& relay : kRelays)
+        if (std::strcmp(relay.guiCommand, row.name) == 0) sendCommand("%s", relay.engineCommand);
+    return 1;
+}
+
 QUILLON_FE_HANDLER(feNew) {
     frontEnd.force = false;
     sendCommand("setboard %s", kStartFen);
@@ -175,11 +198,6 @@ QUILLON_FE_HANDLER(feOtim) {
     return 1;
 }
 
-QUILLON_FE_HANDLER(feMoveNow) {
-    sendCommand("movenow");
-    return 1;
-}
-
 QUILLON_FE_HANDLER(feDot) {
     if (!frontEnd.editMode) {
         sendCommand("status");
@@ -203,11 +221,6 @@ QUILLON_FE_HANDLER(fePing) {
     return 1;
 }
 
-QUILLON_FE_HANDLER(feDraw) {
-    sendCommand("draw");
-    return 1;
-}
-
 QUILLON_FE_HANDLER(fePassLine) {
     sendCommand("%s", line);
     return 1;
@@ -227,45 +240,10 @@ QUILLON_FE_HANDLER(feEdit) {
     return 1;
 }
 
-QUILLON_FE_HANDLER(feHint) {
-    sendCommand("hint");
-    return 1;
-}
-
-QUILLON_FE_HANDLER(feBk) {
-    sendCommand("bk");
-    return 1;
-}
-
 QUILLON_FE_HANDLER(feUndo) {
     sendCommand("undo");
     frontEnd.sideToMove = frontEnd.sideToMove ^ 1;
     resumeAnalysis();
-    return 1;
-}
-
-QUILLON_FE_HANDLER(feRemove) {
-    sendCommand("remove");
-    return 1;
-}
-
-QUILLON_FE_HANDLER(feHard) {
-    sendCommand("ponder");
-    return 1;
-}
-
-QUILLON_FE_HANDLER(feEasy) {
-    sendCommand("noponder");
-    return 1;
-}
-
-QUILLON_FE_HANDLER(fePost) {
-    sendCommand("post");
-    return 1;
-}
-
-QUILLON_FE_HANDLER(feNopost) {
-    sendCommand("nopost");
     return 1;
 }
 
@@ -287,23 +265,9 @@ QUILLON_FE_HANDLER(feRating) {
     return 1;
 }
 
-QUILLON_FE_HANDLER(feComputer) {
-    sendCommand("computer");
-    return 1;
-}
-
 QUILLON_FE_HANDLER(fePerft) {
     long depth = count > 1 ? readNumber(tokens[1]) : 4;
     sendCommand("perft %d", depth < 1 ? 1 : static_cast<int>(depth));
     return 1;
 }
 
-QUILLON_FE_HANDLER(feShowbook) {
-    sendCommand("showbook");
-    return 1;
-}
-
-QUILLON_FE_HANDLER(feEval) {
-    sendCommand("eval");
-    return 1;
-}

@@ -142,9 +142,12 @@ TEST_F(HandlerTest, XboardCommandsPostTheirInternalCommands) {
         {fePassLine, "result 1-0 {White mates}", {"result 1-0 {White mates}"}},
         {fePassLine, "name %s%n%x", {"name %s%n%x"}},
         {feForce, "force", {"abort"}},
-        {feMoveNow, "?", {"movenow"}},
-        {feHard, "hard", {"ponder"}},
-        {feEasy, "easy", {"noponder"}},
+        {feRelay, "?", {"movenow"}},
+        {feRelay, "hard", {"ponder"}},
+        {feRelay, "easy", {"noponder"}},
+        {feRelay, "eval", {"eval"}},
+        {feRelay, "stop", {"abort"}},
+        {feRelay, "isready", {"isready"}},
         {feExit, "exit", {"abort"}},
         {feSetboard, "setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1"}},
         {feNew, "new", {kStart, "sd 0"}},
@@ -279,8 +282,7 @@ TEST_F(HandlerTest, SetoptionWithAnOverlongNameIsCutSafely) {
 TEST_F(HandlerTest, UciStopPonderhitSnAndNps) {
     frontEnd.myTime = 1500;
     frontEnd.oppTime = 2500;
-    EXPECT_EQ(run(feStop, "stop"), Commands({"abort"}));
-    EXPECT_EQ(run(fePonderhit, "ponderhit"), Commands({"think 1500 2500 XXXX"}));
+        EXPECT_EQ(run(fePonderhit, "ponderhit"), Commands({"think 1500 2500 XXXX"}));
     EXPECT_EQ(run(feSn, "sn -5"), Commands({"sn 0"}));
     EXPECT_EQ(run(feNps, "nps 700"), Commands({"nps 700"}));
     EXPECT_EQ(run(feUcinewgame, "ucinewgame"), Commands({kStart, "sd 0"}));
