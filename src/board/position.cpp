@@ -220,7 +220,7 @@ void resetPlyStack(Position& pos) {
 int setBoard(Position& pos, const char* fen) {
     if (!fen) fen = "";
     parseFen(pos, pos.ply, fen);
-    std::snprintf(pos.game.setupFen, sizeof pos.game.setupFen, "%s", fen);
+    if (fen != pos.game.setupFen) std::snprintf(pos.game.setupFen, sizeof pos.game.setupFen, "%s", fen);
     pos.game.historyLength = 0;
     resetPlyStack(pos);
     pos.game.keyHistory[0] = pos.ply[0].key;

@@ -121,6 +121,7 @@ TEST(Attacks, CastleMaskClearsTheRightsOfHomeSquares) {
 }
 
 TEST(Attacks, BitScanAndCount) {
+    testPosition();
     EXPECT_EQ(lsbIndex(squares({C1, F5})), C1);
     EXPECT_EQ(lsbIndex(SquareBit[H8]), H8);
     EXPECT_EQ(lsbIndex(Bitboard(1) << 32), 32);
