@@ -4,7 +4,7 @@
 set -e
 PACKAGES="build-essential cmake g++ clang libclang-rt-14-dev googletest libgtest-dev python3 \
  stockfish xboard xvfb xauth polyglot gnuchess gnuchess-book gaviotatb libgaviotatb-dev \
- phalanx sjeng glaurung toga2"
+ phalanx sjeng glaurung toga2 gnuplot-nox"
 
 missing=""
 for p in $PACKAGES; do
