@@ -36,7 +36,7 @@ struct Side {
     static constexpr Bitboard kSixthRank = rankMask(Us == kWhite ? 5 : 2);
     static constexpr Bitboard kSeventhRank = rankMask(Us == kWhite ? 6 : 1);
     static constexpr Bitboard kLastRank = rankMask(Us == kWhite ? 7 : 0);
-    static constexpr int kPawn_ = pieceCode(kPawn, Us);
+    static constexpr int kOwnPawn = pieceCode(kPawn, Us);
     static constexpr int kPromotes = kBlackPromotes | Us;
     static constexpr int kCastles = kBlackCastles | Us;
     static constexpr int kEpCapture = kEpTakesWhitePawn | Us;
@@ -101,7 +101,9 @@ inline MoveEntry* addPawnPromotions(MoveEntry* out, Bitboard targets, int kind, 
     return out;
 }
 
-// What every generator reads of the position and the record.
+// What every generator reads of the position and the record. The piece
+// loops leave the pinned pieces out by masking with `pinned`; the moves of
+// pinned pieces come first, pinner by pinner, along their pin lines.
 struct Frame {
     Position& pos;
     const PlyRecord* rec;
@@ -184,8 +186,8 @@ MoveEntry* addPinnedPawnPushes(const Frame& f, MoveEntry* out, int from, Bitboar
     const int front = from + S::kUp;
     if (!(line & SquareBit[front])) return out;
     if ((SquareBit[from] & S::kStartRank) && (f.empty & SquareBit[front + S::kUp]))
-        (out++)->move = packMove(from, front + S::kUp, S::kPawn_, 0);
-    (out++)->move = packMove(from, front, S::kPawn_, 0);
+        (out++)->move = packMove(from, front + S::kUp, S::kOwnPawn, 0);
+    (out++)->move = packMove(from, front, S::kOwnPawn, 0);
     return out;
 }
 
@@ -225,14 +227,14 @@ MoveEntry* captures(const Frame& f, MoveEntry* out) {
     out = addMoves(out, f.king, f.safeSquares(KingAttacks[f.king] & f.enemy, f.occupied), pieceCode(kKing, Us),
                    f.board);
 
-    const Bitboard pawns = f.p[S::kPawn_] & ~f.pinned;
+    const Bitboard pawns = f.p[S::kOwnPawn] & ~f.pinned;
     out = addPawnPromotions<S::kUp>(out, shiftBy<S::kUp>(pawns & S::kSeventhRank) & f.empty, S::kPromotes, f.board,
                                     kQueenOnly);
     const Bitboard first = shiftBy<S::kFirst>(pawns & ~S::kNoFirst) & f.enemy;
-    out = addPawnMoves<S::kFirst>(out, first & ~S::kLastRank, S::kPawn_, f.board);
+    out = addPawnMoves<S::kFirst>(out, first & ~S::kLastRank, S::kOwnPawn, f.board);
     out = addPawnPromotions<S::kFirst>(out, first & S::kLastRank, S::kPromotes, f.board, kQueenOnly);
     const Bitboard second = shiftBy<S::kSecond>(pawns & ~S::kNoSecond) & f.enemy;
-    out = addPawnMoves<S::kSecond>(out, second & ~S::kLastRank, S::kPawn_, f.board);
+    out = addPawnMoves<S::kSecond>(out, second & ~S::kLastRank, S::kOwnPawn, f.board);
     out = addPawnPromotions<S::kSecond>(out, second & S::kLastRank, S::kPromotes, f.board, kQueenOnly);
 
     if (ep) {
@@ -242,7 +244,7 @@ MoveEntry* captures(const Frame& f, MoveEntry* out) {
             const int from = lsbIndex(takers);
             const Bitboard after = (f.occupied ^ SquareBit[from] ^ SquareBit[victim]) | SquareBit[ep];
             if (!(rookAttacks(f.king, after) & enemyRooks))
-                (out++)->move = packMove(from, ep, S::kPawn_, S::kEpCapture);
+                (out++)->move = packMove(from, ep, S::kOwnPawn, S::kEpCapture);
         }
     }
     return out;
@@ -270,11 +272,11 @@ MoveEntry* quiets(const Frame& f, MoveEntry* out) {
     out = addQuiets(out, f.king, f.safeSquares(KingAttacks[f.king] & f.empty, f.occupied), pieceCode(kKing, Us));
     out = addCastling<Us>(f, out, true, true);
 
-    const Bitboard pawns = f.p[S::kPawn_] & ~f.pinned;
+    const Bitboard pawns = f.p[S::kOwnPawn] & ~f.pinned;
     const Bitboard single = shiftBy<S::kUp>(pawns) & f.empty;
-    out = addPawnMoves<S::kUp>(out, single & ~S::kLastRank, S::kPawn_, f.board);
+    out = addPawnMoves<S::kUp>(out, single & ~S::kLastRank, S::kOwnPawn, f.board);
     out = addPawnPromotions<S::kUp>(out, single & S::kLastRank, S::kPromotes, f.board, kUnderPromotions);
-    out = addPawnMoves<2 * S::kUp>(out, shiftBy<S::kUp>(single & S::kThirdRank) & f.empty, S::kPawn_, f.board);
+    out = addPawnMoves<2 * S::kUp>(out, shiftBy<S::kUp>(single & S::kThirdRank) & f.empty, S::kOwnPawn, f.board);
     out = addPawnPromotions<S::kFirst>(out, shiftBy<S::kFirst>(pawns & ~S::kNoFirst) & f.enemy & S::kLastRank,
                                        S::kPromotes, f.board, kUnderPromotions);
     out = addPawnPromotions<S::kSecond>(out, shiftBy<S::kSecond>(pawns & ~S::kNoSecond) & f.enemy & S::kLastRank,
@@ -302,23 +304,23 @@ MoveEntry* evasions(const Frame& f, MoveEntry* out) {
     out = addPieceEvasions<Us, kRook>(f, out, checker, blocks);
     out = addPieceEvasions<Us, kQueen>(f, out, checker, blocks);
 
-    const Bitboard pawns = f.p[S::kPawn_] & ~f.pinned;
+    const Bitboard pawns = f.p[S::kOwnPawn] & ~f.pinned;
     for (Bitboard takers = PawnAttacks[S::kThem][checker] & pawns; takers; takers &= takers - 1) {
         const int from = lsbIndex(takers);
         if (checkerBit & S::kLastRank)
             out = addPromotions(out, from, checker, S::kPromotes, f.board[checker], kAllPromotions);
         else
-            (out++)->move = packMove(from, checker, S::kPawn_, f.board[checker]);
+            (out++)->move = packMove(from, checker, S::kOwnPawn, f.board[checker]);
     }
     const int ep = f.rec->epSquare;
     if (ep && checker == ep - S::kUp)
         for (Bitboard takers = PawnAttacks[S::kThem][ep] & pawns; takers; takers &= takers - 1)
-            (out++)->move = packMove(lsbIndex(takers), ep, S::kPawn_, S::kEpCapture);
+            (out++)->move = packMove(lsbIndex(takers), ep, S::kOwnPawn, S::kEpCapture);
 
     const Bitboard single = shiftBy<S::kUp>(pawns) & f.empty;
-    out = addPawnMoves<S::kUp>(out, single & blocks & ~S::kLastRank, S::kPawn_, f.board);
+    out = addPawnMoves<S::kUp>(out, single & blocks & ~S::kLastRank, S::kOwnPawn, f.board);
     out = addPawnPromotions<S::kUp>(out, single & blocks & S::kLastRank, S::kPromotes, f.board, kAllPromotions);
-    out = addPawnMoves<2 * S::kUp>(out, shiftBy<S::kUp>(single & S::kThirdRank) & f.empty & blocks, S::kPawn_,
+    out = addPawnMoves<2 * S::kUp>(out, shiftBy<S::kUp>(single & S::kThirdRank) & f.empty & blocks, S::kOwnPawn,
                                    f.board);
     return out;
 }
@@ -365,18 +367,18 @@ MoveEntry* quietChecks(const Frame& f, MoveEntry* out) {
     out = addPieceMoves<Us, kRook>(f, out, checking(rookChecks));
     out = addPieceMoves<Us, kQueen>(f, out, [&](int, Bitboard attacks) { return attacks & checksOf[kQueen]; });
 
-    const Bitboard pawns = f.p[S::kPawn_] & ~f.pinned;
+    const Bitboard pawns = f.p[S::kOwnPawn] & ~f.pinned;
     const Bitboard offFile = ~fileMask(fileOf(enemyKing));
     const Bitboard pawnChecks = PawnAttacks[S::kThem][enemyKing];
     const Bitboard discovering = pawns & candidates, others = pawns & ~candidates;
-    out = addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(discovering) & f.empty & offFile & ~S::kLastRank, S::kPawn_,
+    out = addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(discovering) & f.empty & offFile & ~S::kLastRank, S::kOwnPawn,
                                f.board);
-    out = addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(others) & f.empty & pawnChecks & ~S::kLastRank, S::kPawn_, f.board);
+    out = addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(others) & f.empty & pawnChecks & ~S::kLastRank, S::kOwnPawn, f.board);
     auto doublePushes = [&](Bitboard movers) {
         return shiftBy<S::kUp>(shiftBy<S::kUp>(movers & S::kStartRank) & f.empty) & f.empty;
     };
-    out = addPawnMoves<2 * S::kUp>(out, doublePushes(discovering) & offFile, S::kPawn_, f.board);
-    out = addPawnMoves<2 * S::kUp>(out, doublePushes(others) & pawnChecks, S::kPawn_, f.board);
+    out = addPawnMoves<2 * S::kUp>(out, doublePushes(discovering) & offFile, S::kOwnPawn, f.board);
+    out = addPawnMoves<2 * S::kUp>(out, doublePushes(others) & pawnChecks, S::kOwnPawn, f.board);
     return out;
 }
 
@@ -384,11 +386,11 @@ template <int Us>
 MoveEntry* pushesTo7th(const Frame& f, MoveEntry* out) {
     using S = Side<Us>;
     forEachPinned(f, [&](int from, int code, Bitboard line, int) {
-        if (code == S::kPawn_ && (SquareBit[from] & S::kSixthRank) && (line & SquareBit[from + S::kUp]))
+        if (code == S::kOwnPawn && (SquareBit[from] & S::kSixthRank) && (line & SquareBit[from + S::kUp]))
             (out++)->move = packMove(from, from + S::kUp, code, 0);
     });
-    const Bitboard pawns = f.p[S::kPawn_] & ~f.pinned & S::kSixthRank;
-    return addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(pawns) & f.empty, S::kPawn_, f.board);
+    const Bitboard pawns = f.p[S::kOwnPawn] & ~f.pinned & S::kSixthRank;
+    return addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(pawns) & f.empty, S::kOwnPawn, f.board);
 }
 
 // A ply's list that starts within the stack's capacity is always complete,
