@@ -1,5 +1,6 @@
 #include "eval/bitbase.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 
@@ -42,19 +43,27 @@ void loadBitbases() {
     bitbasesReady = true;
 }
 
-bool probeBitbase(const Position& pos, int sideToMove, int32_t& score) {
-    if (!bitbasesReady) return false;
-    int numbers[3] = {}, squares[3] = {};
-    int count = 0;
+bool probeArguments(const Position& pos, int sideToMove, int args[9]) {
+    args[0] = sideToMove == kWhite ? 0 : 1;
+    args[1] = pos.kingSquare[kWhite];
+    args[2] = pos.kingSquare[kBlack];
+    std::fill(args + 3, args + 9, 0);
+    int* pair = args + 3;
     for (int colour = kWhite; colour >= kBlack; --colour)
         for (const ProbePiece& piece : kProbeOrder)
             for (Bitboard set = pos.pieces[pieceCode(piece.type, colour)]; set; set &= set - 1) {
-                if (count == 3) return false;
-                numbers[count] = piece.number + (colour == kBlack ? 6 : 0);
-                squares[count++] = std::countr_zero(set);
+                if (pair == args + 9) return false;
+                *pair++ = piece.number + (colour == kBlack ? 6 : 0);
+                *pair++ = std::countr_zero(set);
             }
-    int result = probe_egbb_5men(sideToMove == kWhite ? 0 : 1, pos.kingSquare[kWhite], pos.kingSquare[kBlack],
-                                 numbers[0], squares[0], numbers[1], squares[1], numbers[2], squares[2]);
+    return true;
+}
+
+bool probeBitbase(const Position& pos, int sideToMove, int32_t& score) {
+    if (!bitbasesReady) return false;
+    int a[9];
+    if (!probeArguments(pos, sideToMove, a)) return false;
+    int result = probe_egbb_5men(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
     if (result == kEgbbNotFound) return false;
     score = result;
     ++bitbaseHits;

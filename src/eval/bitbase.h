@@ -19,6 +19,12 @@ void resetBitbaseHits();
 // (Re)loads the bitbases as the options ask; clears bitbasesReady first.
 void loadBitbases();
 
+// The nine integers of the kit's probe for the position: player (0 white
+// to move, 1 black), white king square, black king square, then three
+// (piece number, square) pairs, 0, 0 for the pairs not needed. False when
+// more than three men besides the kings are on the board.
+bool probeArguments(const Position& pos, int sideToMove, int args[9]);
+
 // Score of the position from the side to move's view; false when the
 // bitbases are not ready or do not know the position.
 bool probeBitbase(const Position& pos, int sideToMove, int32_t& score);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <gtb-probe.h>
@@ -39,6 +40,53 @@ bool countTableFiles(const char* path, int counts[kSchemeCount]) {
             if (endsWith(entry->d_name, kSchemeEnding[scheme])) ++counts[scheme];
     closedir(folder);
     return true;
+}
+
+// Reads a little-endian 32-bit word; false at the end of the file.
+bool readWord(FILE* file, uint32_t* word) {
+    unsigned char b[4];
+    if (std::fread(b, 1, 4, file) != 4) return false;
+    *word = b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
+    return true;
+}
+
+// A compressed table starts with a 40-byte header whose word 8 is the offset
+// of its first block; the block offsets follow from byte 40 up to there,
+// rising, the last one the file's size. The library trusts that index, and a
+// file that breaks it (empty, cut short, not a table) crashes the first probe.
+bool blockIndexSound(FILE* file) {
+    uint32_t header[10];
+    for (uint32_t& word : header)
+        if (!readWord(file, &word)) return false;
+    uint32_t first = header[8], previous = first, offset = 0;
+    if (first < 48 || (first - 40) % 4 != 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+    long size = std::ftell(file);
+    if (size < long(first) || std::fseek(file, 40, SEEK_SET) != 0) return false;
+    for (uint32_t position = 40; position < first; position += 4) {
+        if (!readWord(file, &offset) || offset < previous || long(offset) > size) return false;
+        if (position == 40 && offset != first) return false;
+        previous = offset;
+    }
+    return long(offset) == size;
+}
+
+// The first table file of `scheme` in `path` whose block index is not sound,
+// written into `damaged`; false when there is none.
+bool findDamagedTable(const char* path, int scheme, char* damaged, size_t size) {
+    if (scheme == tb_UNCOMPRESSED) return false;
+    DIR* folder = opendir(path);
+    if (!folder) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        if (!endsWith(entry->d_name, kSchemeEnding[scheme])) continue;
+        std::snprintf(damaged, size, "%s%s%s", path, endsWith(path, "/") ? "" : "/", entry->d_name);
+        FILE* file = std::fopen(damaged, "rb");
+        found = !file || !blockIndexSound(file);
+        if (file) std::fclose(file);
+        if (found) break;
+    }
+    closedir(folder);
+    return found;
 }
 
 // The scheme with the most files; ties go to the lower scheme number.
@@ -78,6 +126,11 @@ int load_egbb_5men(const char* path, int cacheSize, int) {
     int scheme = dominantScheme(counts);
     if (counts[scheme] == 0) {
         guiDebug("no endgame tables in %s", path);
+        return 0;
+    }
+    char damaged[1024];
+    if (findDamagedTable(path, scheme, damaged, sizeof damaged)) {
+        guiDebug("no endgame tables: %s is damaged or unreadable", damaged);
         return 0;
     }
     tablePaths = tbpaths_add(tbpaths_init(), path);
