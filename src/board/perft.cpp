@@ -118,11 +118,13 @@ void perftCommand(EngineContext& ctx, int maxDepth) {
         ctx.nextPoll = kPerftPollInterval;
         root->depth = depth;
         ctx.searchStart = start;
-        guiPrint("%d\t", depth);
         const uint64_t leaves = perftSearch(ctx, root);
         const int32_t elapsed = msClock() - start;
         const long long speed = elapsed > 0 && leaves > 100000 ? static_cast<long long>(double(leaves) / elapsed) : 1;
-        guiPrint("%3.1f \t %10llu %10lldk\n", elapsed / 1000.0, static_cast<unsigned long long>(leaves), speed);
+        // The whole line goes out at once, so that replies of the front end
+        // (a pong, say) never land inside it.
+        guiPrint("%d\t%3.1f \t %10llu %10lldk\n", depth, elapsed / 1000.0, static_cast<unsigned long long>(leaves),
+                 speed);
     }
     ctx.engineState = kIdle;
 }
