@@ -20,11 +20,6 @@
 
 namespace {
 
-// The engine builds its option list before the endgame knowledge, whose
-// bitbase load reads the options; these tests' executable does the same
-// before its environment runs initEG.
-const bool optionsBuilt = (buildOptions(), true);
-
 const std::string kTableRoot = "/usr/share/gaviotatb";
 const std::string kCp1 = kTableRoot + "/gtb1";
 
