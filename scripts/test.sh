@@ -18,5 +18,5 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=Release
 if [ "${QUILLON_SKIP_SANITIZERS:-0}" != 1 ]; then
     CTEST_ARGS="-LE slow" run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=address
-    CTEST_ARGS="-L threaded" run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=thread
+    CTEST_ARGS="-L threaded|^engine$|^protocol$" run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=thread
 fi
