@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "engine/clock.h"
 #include "engine/context.h"
+#include "eval/bitbase.h"
 #include "eval/evaluate.h"
 #include "protocol/frontend.h"
 #include "protocol/options.h"
@@ -110,6 +111,7 @@ void sendInfoLine(EngineContext& ctx, bool force) {
     if (now <= nextInfoTime && !force) return;
     int32_t elapsed = now - ctx.searchStart;
     int nps = elapsed <= 100 ? 1 : int(float(ctx.nodeCount) * 1000.0f / float(elapsed));
+    ctx.tbhits = bitbaseHits;
     guiSend("info time %d nodes %llu nps %d hashfull %d tbhits %d", elapsed, (unsigned long long)ctx.nodeCount, nps,
             ttHashFull(), ctx.tbhits);
     nextInfoTime = now + 1000;

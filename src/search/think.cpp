@@ -9,6 +9,7 @@
 #include "engine/book.h"
 #include "engine/clock.h"
 #include "engine/context.h"
+#include "eval/bitbase.h"
 #include "eval/evaluate.h"
 #include "protocol/options.h"
 #include "protocol/output.h"
@@ -159,6 +160,7 @@ void prepareIterations(EngineContext& ctx) {
     ctx.nextPoll = ctx.nodeLimit ? ctx.nodeLimit : 2000;
     root->evalValid = 0;
     ctx.tbhits = 0;
+    resetBitbaseHits();
     ctx.refScore = evaluate(ctx.pos, *root, -20000, 20000);
     ctx.iterDepth = 1;
     ctx.stopPrev = false;

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtb-probe.h>
+#include <initializer_list>
 #include <iterator>
+#include <malloc.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +20,16 @@
 #include "eval/recognizers.h"
 #include "helpers.h"
 #include "protocol/options.h"
+
+// Allocations through operator new, counted for the probe test below.
+static long newCalls = 0;
+void* operator new(size_t size) {
+    ++newCalls;
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -180,6 +193,30 @@ TEST_F(EgbbTest, EveryThreeManPositionMatchesTheLibrary) {
     EXPECT_GT(wins, 500000);
     EXPECT_GT(losses, 500000);
     EXPECT_GT(draws, 1000000);
+}
+
+// Once the library has read a table's blocks into its cache, probing takes
+// no memory: the kit's layer allocates nothing of its own, at no time.
+TEST_F(EgbbTest, WarmProbesAllocateNothing) {
+    loadCp1();
+    auto sweep = [] {
+        int sum = 0;
+        for (int number : {kWQ, kWR, kWB, kWN, kWP, kBQ, kBP})
+            for (int wk = 0; wk < 64; ++wk)
+                for (int square = 8; square < 56; ++square)
+                    sum += probe_egbb_5men(wk & 1, wk, 63 - wk, number, square, 0, 0, 0, 0) & 1;
+        return sum;
+    };
+    sweep();
+    struct mallinfo2 before = mallinfo2();
+    long newsBefore = newCalls;
+    int sum = sweep();
+    long news = newCalls - newsBefore;
+    struct mallinfo2 after = mallinfo2();
+    EXPECT_GT(sum, 0);
+    EXPECT_EQ(news, 0);
+    EXPECT_EQ(after.uordblks, before.uordblks);
+    EXPECT_EQ(after.hblkhd, before.hblkhd);
 }
 
 TEST_F(EgbbTest, FindsEachCompressionScheme) {
