@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 
 #include "eval/egbb.h"
@@ -66,6 +67,6 @@ bool probeBitbase(const Position& pos, int sideToMove, int32_t& score) {
     int result = probe_egbb_5men(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
     if (result == kEgbbNotFound) return false;
     score = result;
-    ++bitbaseHits;
+    if (bitbaseHits < INT32_MAX) ++bitbaseHits;  // a long analysis must not overflow the count
     return true;
 }

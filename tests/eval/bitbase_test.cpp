@@ -403,6 +403,12 @@ TEST_F(EgbbTest, EvaluationUsesFoundScores) {
     }
     resetBitbaseHits();
     EXPECT_EQ(bitbaseHits, 0);
+    bitbaseHits = INT32_MAX;  // the count stops at its top
+    PlyRecord& root = setUp(rows[0].fen);
+    int32_t score;
+    EXPECT_TRUE(probeBitbase(testPosition(), root.side, score));
+    EXPECT_EQ(bitbaseHits, INT32_MAX);
+    resetBitbaseHits();
 
     setOptionCheck("Use Scorpio bitbases", false);
     loadBitbases();
