@@ -61,7 +61,7 @@ void bookInit() {
 void book_close() {
     if (!book.file) return;
     book.count = 0;
-    if (fclose(book.file) != 0) guiDebug("book_close(): fclose(): %s\n", strerror(errno));
+    if (fclose(book.file) != 0) guiDebug("book_close(): fclose(): %s\n", systemErrorText(errno));
     book.file = nullptr;
 }
 
@@ -69,11 +69,11 @@ void book_open(const char* name) {
     book_close();
     book.file = openReadOnly(name);
     if (!book.file) {
-        guiDebug("book_open(): can't open file \"%s\": %s\n", name, strerror(errno));
+        guiDebug("book_open(): can't open file \"%s\": %s\n", name, systemErrorText(errno));
         return;
     }
     if (fseeko(book.file, 0, SEEK_END) != 0) {
-        guiDebug("book_open(): fseek(): %s\n", strerror(errno));
+        guiDebug("book_open(): fseek(): %s\n", systemErrorText(errno));
         return;
     }
     book.count = ftello(book.file) / kBookEntrySize;
@@ -96,7 +96,7 @@ uint64_t read_integer(int byteCount) {
             if (feof(book.file))
                 guiDebug("read_integer(): fgetc(): EOF reached\n");
             else
-                guiDebug("read_integer(): fgetc(): %s\n", strerror(errno));
+                guiDebug("read_integer(): fgetc(): %s\n", systemErrorText(errno));
             return 0;
         }
         value = value << 8 | static_cast<uint64_t>(byte);
@@ -110,7 +110,7 @@ void read_entry(BookEntry* entry, int64_t index) {
         return;
     }
     if (fseeko(book.file, static_cast<off_t>(index * kBookEntrySize), SEEK_SET) != 0) {
-        guiDebug("read_entry(): fseek(): %s\n", strerror(errno));
+        guiDebug("read_entry(): fseek(): %s\n", systemErrorText(errno));
         entry->move = 0;
         return;
     }

@@ -120,7 +120,7 @@ int load_egbb_5men(const char* path, int cacheSize, int) {
     unload_egbb();
     int counts[kSchemeCount] = {};
     if (!countTableFiles(path, counts)) {
-        guiDebug("no endgame tables: cannot read %s (%s)", path, std::strerror(errno));
+        guiDebug("no endgame tables: cannot read %s (%s)", path, systemErrorText(errno));
         return 0;
     }
     int scheme = dominantScheme(counts);

@@ -19,7 +19,7 @@ namespace {
 bool readTable(const std::string& path, std::string& reason) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        reason = path + ": " + std::strerror(errno);
+        reason = path + ": " + systemErrorText(errno);
         return false;
     }
     size_t got = std::fread(kpkTable, 1, kKpkBytes, file);

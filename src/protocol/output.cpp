@@ -69,3 +69,12 @@ void guiPrint(const char* format, ...) {
     va_end(args);
     writeAll(text, length);
 }
+
+const char* systemErrorText(int errnum) {
+    switch (errnum) {
+        case ENOENT: return "no file or folder of that name";
+        case EACCES: return "access refused";
+        case EPERM: return "operation refused";
+        default: return std::strerror(errnum);
+    }
+}

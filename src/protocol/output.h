@@ -12,3 +12,8 @@ void guiDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes printf-style text as it is (no newline added), whole and flushed;
 // for the multi-part outputs such as tables and statistics.
 void guiPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The system's text for an error number, worded so that a GUI never takes it
+// for a failed engine start: xboard ends an engine whose output contains
+// "No such file", "Permission denied" or "not found", even in a comment line.
+const char* systemErrorText(int errnum);

@@ -174,7 +174,7 @@ TEST_F(BookFiles, OpenReportsSizeOrEmptiness) {
 
 TEST_F(BookFiles, MissingFileOrFolderIsReportedAndLeavesNoBook) {
     std::string missing = folder.file("absent.bin");
-    EXPECT_EQ(openBook(missing), "# book_open(): can't open file \"" + missing + "\": No such file or directory\n\n");
+    EXPECT_EQ(openBook(missing), "# book_open(): can't open file \"" + missing + "\": no file or folder of that name\n\n");
     EXPECT_EQ(bookEntryCount(), 0);
 
     EXPECT_EQ(openBook(folder.path()), "# book_open(): can't open file \"" + folder.path() + "\": Is a directory\n\n");

@@ -251,13 +251,13 @@ TEST_F(EgbbTest, FoldersWithoutTablesLeaveNone) {
         std::string path, message;
     };
     const Row rows[] = {
-        {"/nonexistent/quillon-tables/", "# no endgame tables: cannot read /nonexistent/quillon-tables/ (No such file or "
-                                         "directory)\n"},
+        {"/nonexistent/quillon-tables/", "# no endgame tables: cannot read /nonexistent/quillon-tables/ (no file or folder of "
+                                         "that name)\n"},
         {empty.path, "# no endgame tables in " + empty.path + "\n"},
         {other.path + "/", "# no endgame tables in " + other.path + "/\n"},
         {kTableRoot, "# no endgame tables in " + kTableRoot + "\n"},
         {kCp1 + "/kqk.gtb.cp1", "# no endgame tables: cannot read " + kCp1 + "/kqk.gtb.cp1 (Not a directory)\n"},
-        {"", "# no endgame tables: cannot read  (No such file or directory)\n"},
+        {"", "# no endgame tables: cannot read  (no file or folder of that name)\n"},
     };
     for (const Row& row : rows) {
         loadCp1();
@@ -341,8 +341,8 @@ TEST_F(EgbbTest, LoadFollowsTheOptions) {
         {true, kCp1, "# before load_egbb_5men (" + kCp1 + "/)\n" + cp1Lines + "# after load_egbb_5men\n", true},
         {true, kCp1 + "/", "# before load_egbb_5men (" + kCp1 + "//)\n" + cp1Slash + "# after load_egbb_5men\n", true},
         {true, "/nonexistent",
-         "# before load_egbb_5men (/nonexistent/)\n# no endgame tables: cannot read /nonexistent/ (No such file or "
-         "directory)\n# after load_egbb_5men\n",
+         "# before load_egbb_5men (/nonexistent/)\n# no endgame tables: cannot read /nonexistent/ (no file or folder of "
+         "that name)\n# after load_egbb_5men\n",
          true},
     };
     for (const Row& row : rows) {

@@ -60,7 +60,7 @@ TEST(KpkBitbase, ShortOrMissingFileIsNotLoaded) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(loadKpkTable());
     output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("No such file or directory"), std::string::npos) << output;
+    EXPECT_NE(output.find("no file or folder of that name"), std::string::npos) << output;
 
     ASSERT_EQ(chdir(home), 0);
     rmdir(folder);
