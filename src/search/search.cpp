@@ -292,7 +292,12 @@ int32_t pvSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
     if ((!entry || ttMove(*entry) == 0) && depth > 1) {
         searchStats.iid++;
         record->depth = depth - 1;
-        if (pvSearch(ctx, record, alpha, beta) <= alpha) {
+        // A node the first pass shows to be mated is not searched again with
+        // the wide window: when every move is mated at once no move can come
+        // of it, and repeating that at each level of the deepening doubles
+        // the work with every ply of depth.
+        int32_t score = pvSearch(ctx, record, alpha, beta);
+        if (score <= alpha && score > -kMateThreshold) {
             searchStats.iidWide++;
             pvSearch(ctx, record, -kInfinity, beta);
         }

@@ -115,6 +115,14 @@ TEST(Mates, RepeatedMateScoreEndsAPlayingSearch) {
     EXPECT_LT(ctx.iterDepth, 12);
 }
 
+TEST(Mates, BeingMatedDeepensWithoutDoublingTheWork) {
+    EngineContext& ctx = position("4k3/8/8/8/8/8/Q7/R3K3 b - - 0 1", 30);
+    think(ctx);
+    EXPECT_EQ(ctx.iterDepth, 30);
+    EXPECT_EQ(ctx.lastScore, -32759);
+    EXPECT_LT(ctx.nodeCount, 12000000u) << "iteration 30 alone took 22 million nodes when the work doubled";
+}
+
 TEST(GameEnd, CheckmatedOrStalematedAtTheRoot) {
     EngineContext& ctx = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
     Outcome out = think(ctx);
