@@ -7,10 +7,12 @@ A case file holds one or more cases:
     args: -b0 "a b"       command-line arguments, quoted as in a shell (optional)
     timeout: 10           seconds for the whole case (optional, default 10)
     exit: 1               expected exit status (optional, default 1)
-    > text                send a line to the engine
+    > text                send a line to the engine (${name} is replaced)
+    >+ a b c              send the first of these words that is no kept value
     >> text               the same, after decoding backslash escapes (\\r, \\t)
     < text                wait for an output line equal to text
-    <~ regex              wait for an output line the regex matches fully
+    <~ regex              wait for an output line the regex matches fully;
+                          named groups (?P<name>...) are kept as ${name}
     !~ regex              no output line between the previous and the next
                           expectation (or the end) matches the regex
     wait 200              sleep for 200 ms
@@ -60,6 +62,8 @@ def parse(path):
                 case.timeout = float(line[8:])
             elif line.startswith("exit:"):
                 case.exit = int(line[5:])
+            elif line.startswith(">+ "):
+                case.steps.append(("other", line[3:].split(), number))
             elif line.startswith(">> "):
                 case.steps.append(("send", line[3:].encode().decode("unicode_escape"), number))
             elif line.startswith("> ") or line == ">":
@@ -126,8 +130,13 @@ def run_case(binary, case):
         transcript.append(("<", text))
         return text
 
+    kept = {}
+
     for kind, value, number in case.steps:
+        if kind == "other":
+            kind, value = "send", next((w for w in value if w not in kept.values()), value[-1])
         if kind == "send":
+            value = re.sub(r"\$\{(\w+)\}", lambda m: kept.get(m.group(1), ""), value)
             transcript.append((">", value))
             try:
                 process.stdin.write((value + "\n").encode())
@@ -147,7 +156,10 @@ def run_case(binary, case):
                     reason = "engine ended" if ended else "timed out"
                     failures.append(f"line {number}: {reason} waiting for {what!r}")
                     break
-                if (kind == "exact" and text == value) or (kind == "regex" and value.fullmatch(text)):
+                match = kind == "regex" and value.fullmatch(text)
+                if (kind == "exact" and text == value) or match:
+                    if match:
+                        kept.update({k: v for k, v in match.groupdict().items() if v is not None})
                     close_absent(len(output) - 1)
                     break
             if failures:
