@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "eval/egbb.h"
+#include "eval/evalcache.h"
 #include "protocol/options.h"
 #include "protocol/output.h"
 
@@ -30,6 +31,7 @@ void resetBitbaseHits() { bitbaseHits = 0; }
 
 void loadBitbases() {
     bitbasesReady = false;
+    evalCacheClear(evalCache);
     char folder[513];
     optionString("egbb_dir", folder, sizeof folder);
     if (!optionCheck("Use Scorpio bitbases") || folder[0] == 0) {

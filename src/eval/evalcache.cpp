@@ -1,6 +1,7 @@
 #include "eval/evalcache.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "protocol/output.h"
 
@@ -28,4 +29,8 @@ void evalCacheStore(EvalCache& cache, const PlyRecord& record, int32_t score) {
     EvalCacheEntry& entry = cache.entries[uint32_t(record.key) & (cache.count - 1)];
     entry.key = record.key;
     entry.score = int16_t(score);
+}
+
+void evalCacheClear(EvalCache& cache) {
+    if (cache.entries) std::memset(cache.entries, 0, cache.count * sizeof(EvalCacheEntry));
 }

@@ -15,7 +15,8 @@ struct EvalCacheEntry {
 static_assert(sizeof(EvalCacheEntry) == 16, "an eval cache entry takes 16 bytes");
 
 // EvalCache: a direct-mapped table of `count` entries (a power of two); the
-// slot of a key is its low word AND (count - 1). Never cleared or resized.
+// slot of a key is its low word AND (count - 1). Never resized; emptied when
+// the endgame tables come or go, since they change the scores of small endings.
 struct EvalCache {
     EvalCacheEntry* entries;
     uint32_t count;
@@ -33,3 +34,5 @@ bool allocateEvalCache();
 const EvalCacheEntry* evalCacheProbe(const EvalCache& cache, const PlyRecord& record);
 
 void evalCacheStore(EvalCache& cache, const PlyRecord& record, int32_t score);
+
+void evalCacheClear(EvalCache& cache);

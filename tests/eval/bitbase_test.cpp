@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "eval/bitbase.h"
+#include "eval/evalcache.h"
 #include "eval/egbb.h"
 #include "eval/recognizers.h"
 #include "helpers.h"
@@ -418,4 +419,13 @@ TEST_F(EgbbTest, EvaluationUsesFoundScores) {
     EXPECT_EQ(bitbaseHits, 0);
 }
 
+// Tables change the scores of small endings, so a load forgets the cached
+// evaluations (with 4- and 5-man tables those endings reach the cache).
+TEST_F(EgbbTest, LoadingTablesEmptiesTheEvaluationCache) {
+    PlyRecord& root = setUp("8/8/k7/8/8/8/1K6/2Q5 b - - 0 1");
+    evalCacheStore(evalCache, root, 1234);
+    ASSERT_NE(evalCacheProbe(evalCache, root), nullptr);
+    enableBitbases(kCp1);
+    EXPECT_EQ(evalCacheProbe(evalCache, root), nullptr);
+}
 }  // namespace
