@@ -28,28 +28,6 @@
 
 namespace {
 
-// StartupSettings: what the settings source and the command line decide.
-// No settings file is read, so every value starts at its default.
-//   bookFile      book file name ("BookFile")
-//   egbbDir       endgame bitbase folder ("egbbdir")
-//   useBook       open the book at start-up ("UseBook")
-//   maxHash       transposition table megabytes ("MaxHash")
-//   maxPawnHash   pawn hash bytes ("MaxPawnHash")
-//   resign        the resign flag ("Resign")
-//   lowPriority   -p was given
-//   profileFen    -t position ("" = no profile run); profileTime in ms
-struct StartupSettings {
-    char bookFile[512] = "test.pbk";
-    char egbbDir[512] = ".";
-    long useBook = 1;
-    long maxHash = 32;
-    long maxPawnHash = 1000000;
-    long resign = 1;
-    bool lowPriority = false;
-    char profileFen[256] = "";
-    long profileTime = 1;
-};
-
 const char* const kUsage[] = {
     "Usage: %s [flags]",
     "  -?        | Usage",
@@ -126,13 +104,6 @@ bool parseArgument(ArgCursor& args, StartupSettings& settings) {
     }
 }
 
-bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
-    ArgCursor args{argc, argv, 1};
-    for (; args.index < argc; ++args.index)
-        if (!parseArgument(args, settings)) return false;
-    return true;
-}
-
 [[noreturn]] void runProfile(EngineContext& ctx, const StartupSettings& settings) {
     ctx.drawOffered = false;
     if (!setValidatedBoard(ctx, settings.profileFen)) {
@@ -150,6 +121,13 @@ bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
 void* engineThreadEntry(void* ctx) { engineThreadMain(static_cast<EngineContext*>(ctx)); }
 
 }  // namespace
+
+bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
+    ArgCursor args{argc, argv, 1};
+    for (; args.index < argc; ++args.index)
+        if (!parseArgument(args, settings)) return false;
+    return true;
+}
 
 EngineContext* startupConfigure(int argc, char** argv) {
     buildOptions();

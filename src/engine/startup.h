@@ -2,6 +2,31 @@
 
 struct EngineContext;
 
+// StartupSettings: what the settings source and the command line decide.
+// No settings file is read, so every value starts at its default.
+//   bookFile      book file name ("BookFile")
+//   egbbDir       endgame bitbase folder ("egbbdir")
+//   useBook       open the book at start-up ("UseBook")
+//   maxHash       transposition table megabytes ("MaxHash")
+//   maxPawnHash   pawn hash bytes ("MaxPawnHash")
+//   resign        the resign flag ("Resign")
+//   lowPriority   -p was given
+//   profileFen    -t position ("" = no profile run); profileTime in ms
+struct StartupSettings {
+    char bookFile[512] = "test.pbk";
+    char egbbDir[512] = ".";
+    long useBook = 1;
+    long maxHash = 32;
+    long maxPawnHash = 1000000;
+    long resign = 1;
+    bool lowPriority = false;
+    char profileFen[256] = "";
+    long profileTime = 1;
+};
+
+// Reads the command line into the settings; false on a usage error.
+bool parseCommandLine(int argc, char** argv, StartupSettings& settings);
+
 // Reads the settings and the command line, builds every table, sets up the
 // start position and runs the move-generator self-test. Returns the context,
 // or null when the program must stop (usage error, allocation failure).

@@ -113,8 +113,9 @@ const FrontEndEntry* findRow(const char* name) {
     return nullptr;
 }
 
-// Handles one input line; returns false when the loop must end.
-bool handleLine(char* line) {
+}  // namespace
+
+bool frontEndLine(char* line) {
     line[std::strcspn(line, "\n")] = '\0';
     char split[kLineSize];
     copyText(split, sizeof split, line);
@@ -143,11 +144,9 @@ bool handleLine(char* line) {
     return true;
 }
 
-}  // namespace
-
 void frontEndLoop() {
     char line[kLineSize];
     while (std::fgets(line, sizeof line, stdin)) {
-        if (!handleLine(line)) return;
+        if (!frontEndLine(line)) return;
     }
 }

@@ -55,5 +55,9 @@ struct FrontEndEntry {
     FrontEndHandler handler;
 };
 
+// Handles one GUI line (cut at its newline, if any); false when the loop
+// must end (quit).
+bool frontEndLine(char* line);
+
 // Reads GUI lines until end of input or until a handler returns 0.
 void frontEndLoop();

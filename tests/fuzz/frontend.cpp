@@ -1,0 +1,102 @@
+// Fuzz target: a sequence of GUI lines through the front end while the
+// engine thread runs, as the front-end loop would read them (cut into pieces
+// of 4095 characters). Each input starts from the same state: the front end
+// as at start-up, the engine idle in the start position with its default
+// limits. Lines that only make a run long are kept short: a "Hash" option
+// (a table of up to 1 GB at the next search) is left out and perft is
+// limited to depth 5. "quit" simply ends the line's handling, and end of
+// input is never reached, so the process never exits; a search still running
+// when the input ends is stopped before the next input.
+
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/mailbox.h"
+#include "engine/startup.h"
+#include "engine/text.h"
+#include "fuzz_support.h"
+#include "protocol/frontend.h"
+#include "protocol/handlers.h"
+
+namespace {
+
+constexpr size_t kReadSize = 4095;  // what one fgets of the loop takes
+constexpr long kMaxPerftDepth = 5;
+
+void resetFrontEnd() {
+    frontEnd.protocol = kXboard1;
+    frontEnd.mode = 1;
+    frontEnd.force = false;
+    frontEnd.myTime = 2000;
+    frontEnd.oppTime = 2000;
+    frontEnd.increment = 0;
+    frontEnd.sideToMove = 1;
+    frontEnd.editColour = 1;
+    frontEnd.editMode = false;
+}
+
+// Stops whatever the engine does and restores its start-up state. Each
+// command waits until the previous one has been served.
+void resetEngine() {
+    sendCommand("abort");
+    sendCommand("setboard %s", kStartFen);
+    sendCommand("noponder");
+    sendCommand("nopost");
+    sendCommand("sd 0");
+    sendCommand("sn 0");
+    sendCommand("st 2000");
+}
+
+// The line as it is handled: false to leave it out; a deep perft is cut to depth 5.
+bool shortRunForm(char* line) {
+    char copy[kReadSize + 1];
+    copyText(copy, sizeof copy, line);
+    copy[std::strcspn(copy, "\n")] = '\0';
+    char* tokens[4];
+    int count = splitTokens(copy, tokens, 4);
+    if (count >= 3 && std::strcmp(tokens[0], "setoption") == 0 && strcasecmp(tokens[2], "hash") == 0) return false;
+    if (count >= 2 && std::strcmp(tokens[0], "perft") == 0 && std::strtol(tokens[1], nullptr, 10) > kMaxPerftDepth)
+        std::strcpy(line, "perft 5");
+    return true;
+}
+
+// The engine thread never ends, so the exit-time destructors of the mailbox
+// would wait for it for ever: the process ends at once instead, like main.
+void endAtOnce() { _exit(0); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    silenceEngineOutput();
+    signal(SIGPIPE, SIG_IGN);
+    resetFrontEnd();
+    static char program[] = "quillon";
+    static char* argv[] = {program, nullptr};
+    if (!engineStart(1, argv)) std::abort();
+    std::atexit(endAtOnce);
+    resetEngine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    char line[kReadSize + 1];
+    size_t at = 0;
+    while (at < size) {
+        size_t length = 0;
+        while (at < size && length < kReadSize) {
+            char c = static_cast<char>(data[at++]);
+            line[length++] = c;
+            if (c == '\n') break;
+        }
+        line[length] = '\0';
+        if (shortRunForm(line)) frontEndLine(line);
+    }
+    resetEngine();
+    resetFrontEnd();
+    return 0;
+}
