@@ -17,8 +17,11 @@ struct FenBoard {
     char cell[64];
 };
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Reads the placement field; false unless it is 8 ranks of exactly 8 files
-// of known letters and digits.
+// of known letters and single digits (the set-up reads a run of digits as one
+// number: "34K" would be a rank of 34 files and lose its king).
 bool readPlacement(const char* field, size_t length, FenBoard& board) {
     std::memset(board.cell, 0, sizeof board.cell);
     int rank = 7, file = 0;
@@ -29,6 +32,7 @@ bool readPlacement(const char* field, size_t length, FenBoard& board) {
             --rank;
             file = 0;
         } else if (c >= '1' && c <= '8') {
+            if (i > 0 && isDigit(field[i - 1])) return false;
             file += c - '0';
             if (file > 8) return false;
         } else if (std::strchr("pnbrqkPNBRQK", c)) {

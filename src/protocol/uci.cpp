@@ -49,7 +49,7 @@ QUILLON_FE_HANDLER(feSetoption) {
         requestHashClear();
         return 1;
     }
-    char name[512];
+    char name[512] = "";  // stays empty when "value" comes first
     size_t length = 0;
     int index = 2;
     for (; index < count && !is(tokens[index], "value"); ++index) {

@@ -27,6 +27,7 @@ MoveEntry prevPV[kPrevPvSize];
 namespace {
 
 constexpr int kMaxIterations = 64;
+constexpr uint64_t kFirstPoll = 2000;  // nodes before the first look at the mailbox
 constexpr int32_t kMateInOne = 32766;
 constexpr int32_t kMatedAtRoot = -32767;
 constexpr int32_t kLongMate = 32267;  // a mate score repeated beyond this ends a playing search
@@ -157,7 +158,10 @@ void prepareIterations(EngineContext& ctx) {
     PlyRecord* root = ctx.pos.ply;
     ttNewSearch();
     ctx.nodeCount = 0;
-    ctx.nextPoll = ctx.nodeLimit ? ctx.nodeLimit : 2000;
+    // A node limit below the first poll brings that poll forward; a larger one
+    // must not delay it, since no command (not even a stop) reaches the search
+    // before its first poll.
+    ctx.nextPoll = ctx.nodeLimit && ctx.nodeLimit < kFirstPoll ? ctx.nodeLimit : kFirstPoll;
     root->evalValid = 0;
     ctx.tbhits = 0;
     resetBitbaseHits();

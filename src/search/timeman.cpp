@@ -1,6 +1,7 @@
 #include "search/timeman.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/clock.h"
 #include "engine/context.h"
@@ -45,7 +46,7 @@ void setTimeControl(EngineContext& ctx, int32_t moves, int32_t base, int32_t inc
 }
 
 void allocateTime(EngineContext& ctx, bool ponderHit) {
-    uint32_t remaining = uint32_t(std::max(0, ctx.clockOwn - kClockReserve));
+    uint32_t remaining = uint32_t(std::max<int64_t>(0, int64_t(ctx.clockOwn) - kClockReserve));
     uint64_t base;
     switch (ctx.clockMode) {
     case kFixedTimePerMove:
