@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "eval/tables.h"
@@ -15,13 +17,31 @@ bool kpkLoaded = false;
 
 namespace {
 
-// Reads the whole table from the path; on failure `reason` says why.
-bool readTable(const std::string& path, std::string& reason) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+// Opens a regular file for reading; the open does not wait on a FIFO.
+FILE* openRegularFile(const std::string& path, std::string& reason) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = path + ": " + systemErrorText(errno);
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = path + ": not a regular file";
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
     if (!file) {
         reason = path + ": " + systemErrorText(errno);
-        return false;
+        close(fd);
     }
+    return file;
+}
+
+// Reads the whole table from the path; on failure `reason` says why.
+bool readTable(const std::string& path, std::string& reason) {
+    FILE* file = openRegularFile(path, reason);
+    if (!file) return false;
     size_t got = std::fread(kpkTable, 1, kKpkBytes, file);
     bool error = std::ferror(file);
     std::fclose(file);
