@@ -1,17 +1,20 @@
 #!/bin/sh
 # Builds the libFuzzer targets (clang++, address and undefined-behaviour
-# sanitizers) in build-fuzz/ and runs each over its seed corpus for a bounded
-# time: 60 seconds each by default, or the number of seconds given as the
-# first argument. Further arguments name the targets to run (frontend, fen,
-# book, cmdline; default all). New inputs the fuzzer finds go to
-# build-fuzz/corpus/<target>/, findings (crash-*, leak-*, timeout-*) to
-# build-fuzz/findings/<target>/; the script fails on the first finding.
+# sanitizers) in build-fuzz/ and runs them side by side over their seed
+# corpora for a bounded time: 60 seconds each by default, or the number of
+# seconds given as the first argument. Further arguments name the targets to
+# run (frontend, fen, book, cmdline; default all). Inputs that reach new code
+# are kept in build-fuzz/corpus/<target>/ for the next run; a finding
+# (crash-*, leak-*, timeout-*, oom-*) is written to build-fuzz/findings/<target>/
+# and fails the script. Reproduce one with
+#   build-fuzz/quillon-fuzz-<target> build-fuzz/findings/<target>/<file>
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=${*:-frontend fen book cmdline}
 dir=build-fuzz
+root=$(pwd)
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
@@ -23,22 +26,35 @@ cmake --build "$dir" -j "$jobs" --target $build_targets
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-root=$(pwd)
-for t in $targets; do
-    corpus="$dir/corpus/$t"
-    findings="$dir/findings/$t"
-    mkdir -p "$corpus" "$findings" "$dir/run/$t"
+
+# One fuzzer; its status goes to <target>.status. It runs in a scratch
+# folder of its own, since option values the fuzzer invents may name files.
+fuzz_one() {
+    t=$1
+    mkdir -p "$dir/corpus/$t" "$dir/findings/$t" "$dir/run/$t"
     dict=""
     [ -f "tests/fuzz/$t.dict" ] && dict="-dict=$root/tests/fuzz/$t.dict"
-    echo "fuzz.sh: $t for $seconds s"
-    # Run in a scratch folder: option values the fuzzer invents may name files.
+    status=0
     (cd "$dir/run/$t" && "$root/$dir/quillon-fuzz-$t" -max_total_time="$seconds" -timeout=30 \
         -rss_limit_mb=4096 -max_len=16384 -print_final_stats=1 $dict \
-        -artifact_prefix="$root/$findings/" "$root/$corpus" "$root/tests/fuzz/corpus/$t" \
-        2>"$root/$dir/$t.log") || {
-        echo "fuzz.sh: $t found a fault; see $dir/$t.log and $findings/" >&2
+        -artifact_prefix="$root/$dir/findings/$t/" "$root/$dir/corpus/$t" "$root/tests/fuzz/corpus/$t") \
+        >"$dir/$t.log" 2>&1 || status=$?
+    echo "$status" >"$dir/$t.status"
+}
+
+echo "fuzz.sh: $targets, $seconds s each, side by side"
+for t in $targets; do fuzz_one "$t" & done
+wait
+
+failed=0
+for t in $targets; do
+    if [ "$(cat "$dir/$t.status")" = 0 ]; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/$t.log")
+        echo "fuzz.sh: $t: no finding in $runs runs"
+    else
+        echo "fuzz.sh: $t found a fault; log $dir/$t.log, input in $dir/findings/$t/" >&2
         tail -n 60 "$dir/$t.log" >&2
-        exit 1
-    }
-    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$dir/$t.log" | sed "s/^/fuzz.sh: $t /"
+        failed=1
+    fi
 done
+exit $failed

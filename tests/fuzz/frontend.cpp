@@ -1,8 +1,9 @@
 // Fuzz target: a sequence of GUI lines through the front end while the
 // engine thread runs, as the front-end loop would read them (cut into pieces
-// of 4095 characters). Each input starts from the same state: the front end
-// as at start-up, the engine idle in the start position with its default
-// limits. Lines that only make a run long are kept short: a "Hash" option
+// of 4095 characters). Each input starts with the front end as at start-up
+// and the engine idle in the start position with its default limits (the
+// engine's UCI mode and the option values stay as earlier inputs left
+// them). Lines that only make a run long are kept short: a "Hash" option
 // (a table of up to 1 GB at the next search) is left out and perft is
 // limited to depth 5. "quit" simply ends the line's handling, and end of
 // input is never reached, so the process never exits; a search still running
