@@ -22,7 +22,10 @@
 #include "helpers.h"
 #include "protocol/options.h"
 
-// Allocations through operator new, counted for the probe test below.
+// Allocations through operator new, counted for the probe test below. The
+// replacement pair takes its memory from malloc; GCC cannot see that the
+// replaced new and delete match, so its mismatch warning is off here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static long newCalls = 0;
 void* operator new(size_t size) {
     ++newCalls;
