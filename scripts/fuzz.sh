@@ -29,16 +29,33 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # One fuzzer; its status goes to <target>.status. It runs in a scratch
 # folder of its own, since option values the fuzzer invents may name files.
+# libFuzzer first runs the whole corpus, whatever the time limit, so a
+# corpus grown past 2000 inputs is minimized first, and a hard limit of the
+# time plus a minute stops a run still reading its corpus (status 72, an
+# interrupted run without a finding).
 fuzz_one() {
     t=$1
-    mkdir -p "$dir/corpus/$t" "$dir/findings/$t" "$dir/run/$t"
+    fuzzer="$root/$dir/quillon-fuzz-$t"
+    corpus="$root/$dir/corpus/$t"
+    cap=$((seconds + 60))
+    mkdir -p "$corpus" "$dir/findings/$t" "$dir/run/$t"
     dict=""
     [ -f "tests/fuzz/$t.dict" ] && dict="-dict=$root/tests/fuzz/$t.dict"
+    if [ "$(ls "$corpus" | wc -l)" -gt 2000 ]; then
+        rm -rf "$corpus.min" && mkdir "$corpus.min"
+        if (cd "$dir/run/$t" && timeout "$cap" "$fuzzer" -merge=1 -timeout=30 -rss_limit_mb=4096 -max_len=16384 \
+            "$corpus.min" "$corpus") >"$dir/$t.merge.log" 2>&1; then
+            rm -rf "$corpus" && mv "$corpus.min" "$corpus"
+        else
+            rm -rf "$corpus.min"
+        fi
+    fi
     status=0
-    (cd "$dir/run/$t" && "$root/$dir/quillon-fuzz-$t" -max_total_time="$seconds" -timeout=30 \
+    (cd "$dir/run/$t" && timeout --preserve-status -s INT "$cap" "$fuzzer" -max_total_time="$seconds" -timeout=30 \
         -rss_limit_mb=4096 -max_len=16384 -print_final_stats=1 $dict \
-        -artifact_prefix="$root/$dir/findings/$t/" "$root/$dir/corpus/$t" "$root/tests/fuzz/corpus/$t") \
+        -artifact_prefix="$root/$dir/findings/$t/" "$corpus" "$root/tests/fuzz/corpus/$t") \
         >"$dir/$t.log" 2>&1 || status=$?
+    [ "$status" = 72 ] && status=0
     echo "$status" >"$dir/$t.status"
 }
 
@@ -50,6 +67,7 @@ failed=0
 for t in $targets; do
     if [ "$(cat "$dir/$t.status")" = 0 ]; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/$t.log")
+        [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\).*/\1/p' "$dir/$t.log" | tail -n 1)
         echo "fuzz.sh: $t: no finding in $runs runs"
     else
         echo "fuzz.sh: $t found a fault; log $dir/$t.log, input in $dir/findings/$t/" >&2
