@@ -3,6 +3,7 @@
 // the bitbase options and the evaluation's use of the scores.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -291,6 +292,15 @@ TEST_F(EgbbTest, DamagedTablesAreRefused) {
         EXPECT_EQ(probe(kKnownPositions[0].args), kEgbbNotFound);
         EXPECT_EQ(probe_egbb_5men(0, 41, 56, kWR, 2, 0, 0, 0, 0), kEgbbNotFound);
     }
+}
+
+TEST_F(EgbbTest, ATableThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    TempFolder folder;
+    folder.copy(kCp1 + "/krk.gtb.cp1", "krk.gtb.cp1");
+    ASSERT_EQ(mkfifo((folder.path + "/kqk.gtb.cp1").c_str(), 0600), 0);
+    std::string output;
+    EXPECT_EQ(loadCaptured(folder.path, &output), 0);
+    EXPECT_EQ(output, "# no endgame tables: " + folder.path + "/kqk.gtb.cp1 is damaged or unreadable\n");
 }
 
 TEST_F(EgbbTest, ReloadReplacesTheTables) {
