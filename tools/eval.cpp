@@ -26,6 +26,7 @@
 #include "board/movegen.h"
 #include "engine/clock.h"
 #include "engine/context.h"
+#include "engine/startup.h"
 #include "engine/validate.h"
 #include "eval/endgame.h"
 #include "eval/evaluate.h"
@@ -42,12 +43,7 @@ bool initEvaluation() {
     int saved = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     startClock();
-    initAttackTables();
-    initHashKeys();
-    bool ok = allocateEvalCache();
-    initEvalTables();
-    ok = ok && allocatePawnHash(1000000);
-    initEG();
+    bool ok = buildEngineTables(1000000);
     dup2(saved, STDOUT_FILENO);
     close(saved);
     return ok;

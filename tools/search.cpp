@@ -22,6 +22,7 @@
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
+#include "engine/startup.h"
 #include "eval/endgame.h"
 #include "eval/evalcache.h"
 #include "eval/pawns.h"
@@ -57,12 +58,7 @@ std::string fenOf(const std::string& line) {
 
 EngineContext& initEngine() {
     buildOptions();
-    initAttackTables();
-    initHashKeys();
-    allocateEvalCache();
-    initEvalTables();
-    allocatePawnHash(2 << 20);
-    initEG();
+    buildEngineTables(2 << 20);
     startClock();
     mailboxInit(engineCommands);
     setOptionCheck("OwnBook", false);

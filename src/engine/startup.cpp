@@ -173,6 +173,16 @@ EngineContext* startupConfigure(int argc, char** argv) {
     return ctx;
 }
 
+bool buildEngineTables(int64_t pawnHashBytes) {
+    initAttackTables();
+    initHashKeys();
+    bool ready = allocateEvalCache();
+    initEvalTables();
+    ready = allocatePawnHash(pawnHashBytes) && ready;
+    initEG();
+    return ready;
+}
+
 bool engineStart(int argc, char** argv) {
     mailboxInit(engineCommands);
     EngineContext* ctx = startupConfigure(argc, argv);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 struct EngineContext;
 
 // StartupSettings: what the settings source and the command line decide.
@@ -32,6 +34,11 @@ bool parseCommandLine(int argc, char** argv, StartupSettings& settings);
 // or null when the program must stop (usage error, allocation failure).
 // Profile mode (-t) searches one position and ends the process.
 EngineContext* startupConfigure(int argc, char** argv);
+
+// Builds what a search needs, in start-up's order: attack tables, hash keys,
+// evaluation cache and tables, a pawn hash of the given size, endgame
+// knowledge. For the developer tools and tests; false when memory is short.
+bool buildEngineTables(int64_t pawnHashBytes);
 
 // Starts the engine thread on the configured context; false when start-up failed.
 bool engineStart(int argc, char** argv);

@@ -11,6 +11,7 @@
 
 #include "board/attacks.h"
 #include "engine/clock.h"
+#include "engine/startup.h"
 #include "eval/endgame.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
@@ -21,14 +22,9 @@ class EvalEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         startClock();
-        initAttackTables();
-        initHashKeys();
-        ASSERT_TRUE(allocateEvalCache());
-        initEvalTables();
-        ASSERT_EQ(allocatePawnHash(1000000), 1);
         // The build folder holds the generated kpk.bit, wherever the tests are started.
         ASSERT_EQ(chdir(QUILLON_BUILD_DIR), 0);
-        initEG();
+        ASSERT_TRUE(buildEngineTables(1000000));
     }
 };
 

@@ -48,7 +48,7 @@ void writeBook(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceEngineOutput();
-    buildEngineTables();
+    buildEngineTables(1 << 20);
     bookInit();
     srandom(1);  // the same move choice for the same input
     bookFd = memfd_create("quillon-fuzz-book", 0);

@@ -26,7 +26,7 @@ bool terminatedWithin(const char* text, size_t size) { return std::memchr(text, 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceEngineOutput();
-    buildEngineTables();
+    buildEngineTables(1 << 20);
     return 0;
 }
 

@@ -53,7 +53,7 @@ void checkMoves(Position& pos) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceEngineOutput();
-    buildEngineTables();
+    buildEngineTables(1 << 20);
     return 0;
 }
 

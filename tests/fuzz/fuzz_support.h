@@ -9,6 +9,7 @@
 
 #include "board/attacks.h"
 #include "board/position.h"
+#include "engine/startup.h"
 #include "eval/endgame.h"
 #include "eval/evalcache.h"
 #include "eval/pawns.h"
@@ -22,11 +23,3 @@ inline void silenceEngineOutput() {
     }
 }
 
-inline void buildEngineTables() {
-    initAttackTables();
-    initHashKeys();
-    allocateEvalCache();
-    initEvalTables();
-    allocatePawnHash(1 << 20);
-    initEG();
-}

@@ -18,6 +18,7 @@
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
+#include "engine/startup.h"
 #include "eval/endgame.h"
 #include "eval/evalcache.h"
 #include "eval/pawns.h"
@@ -32,12 +33,7 @@
 inline EngineContext& engine() {
     static EngineContext* ctx = [] {
         buildOptions();
-        initAttackTables();
-        initHashKeys();
-        allocateEvalCache();
-        initEvalTables();
-        allocatePawnHash(2 << 20);
-        initEG();
+        buildEngineTables(2 << 20);
         startClock();
         mailboxInit(engineCommands);
         setOptionCheck("OwnBook", false);
