@@ -132,6 +132,10 @@ class Faults(unittest.TestCase):
         return os.path.join(self.folder, name)
 
     def session(self, *args, **options):
+        if options.get("as_nobody") and "engine" not in options:
+            # The build folder may lie below a folder "nobody" cannot enter
+            # (a clone in a private temporary folder): run a copy from here.
+            options["engine"] = self.engine_copy()
         session = Session(self, *args, **options)
         self.addCleanup(session.close)
         return session
