@@ -21,10 +21,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/clock.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "engine/clock.h"
 #include "engine/context.h"
 #include "engine/startup.h"
 #include "engine/validate.h"

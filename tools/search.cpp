@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/options.h"
 #include "board/attacks.h"
 #include "board/position.h"
-#include "engine/clock.h"
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
@@ -28,7 +29,6 @@
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "protocol/frontend.h"
-#include "protocol/options.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/timeman.h"
@@ -64,7 +64,7 @@ EngineContext& initEngine() {
     setOptionCheck("OwnBook", false);
     auto* ctx = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
     ctx->engineState = kIdle;
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
     return *ctx;
 }
 

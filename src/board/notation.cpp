@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
+#include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "protocol/output.h"
 
 void prepareSan(Position& pos, PlyRecord* rec, const MoveEntry* entry, SanRecord& san) {
     const Move move = entry->move;

@@ -2,12 +2,12 @@
 
 #include <ctime>
 
+#include "base/clock.h"
+#include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "engine/clock.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
-#include "protocol/output.h"
 #include "search/ordering.h"
 #include "search/timeman.h"
 

@@ -114,6 +114,9 @@ constexpr int32_t kMaterialValue[16] = {0,          0,          kQueenValue,  kQ
 constexpr char kPieceLetter[7] = "KQRBNP";
 constexpr char kPromotionLetter[9] = "QRBN0000";
 
+// The FEN of the standard start position.
+constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // Capacities.
 constexpr int kMaxPly = 128;                 // ply records
 constexpr int kMoveStackSize = 16384;        // move entries for the lists of all plies

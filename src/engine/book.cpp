@@ -12,10 +12,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/output.h"
 #include "board/movegen.h"
 #include "engine/book_random.h"
 #include "engine/context.h"
-#include "protocol/output.h"
 
 namespace {
 

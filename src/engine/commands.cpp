@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/clock.h"
+#include "base/clock.h"
+#include "base/output.h"
 #include "engine/context.h"
-#include "protocol/output.h"
 
 namespace {
 

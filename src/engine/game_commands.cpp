@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/output.h"
 #include "board/notation.h"
 #include "board/perft.h"
 #include "engine/book.h"
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "engine/validate.h"
-#include "protocol/output.h"
 
 bool positionValid = true;
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/text.h"
 #include "engine/context.h"
-#include "engine/text.h"
-#include "protocol/output.h"
 
 namespace {
 

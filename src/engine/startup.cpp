@@ -6,23 +6,22 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include "base/clock.h"
+#include "base/options.h"
+#include "base/output.h"
 #include "board/attacks.h"
 #include "board/perft.h"
 #include "board/position.h"
 #include "engine/book.h"
-#include "engine/clock.h"
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
 #include "engine/validate.h"
-#include "eval/evaluate.h"
 #include "eval/endgame.h"
 #include "eval/evalcache.h"
+#include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
-#include "protocol/handlers.h"
-#include "protocol/options.h"
-#include "protocol/output.h"
 #include "search/think.h"
 #include "search/timeman.h"
 

@@ -4,20 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/text.h"
 #include "board/notation.h"
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "eval/evaluate.h"
-#include "protocol/output.h"
 #include "search/think.h"
 #include "search/timeman.h"
 
 namespace {
 
-int32_t clock32(const char* text) {
-    long value = std::strtol(text, nullptr, 10);
-    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
-}
+int32_t readClock(const char* text) { return static_cast<int32_t>(readNumber(text)); }
 
 // Whether a think that arrives during a search is the move the engine ponders
 // on (under UCI any think is a ponder hit); turns the search into a timed one.
@@ -51,8 +49,8 @@ bool playOpponentMove(EngineContext& ctx, const char* move) {
 
 QUILLON_ENGINE_HANDLER(FEcmdThink) {
     guiDebug("in FEcmdThink fthinking=%d csz=%d", fthinking ? 1 : 0, count);
-    int32_t own = clock32(tokens[1]);
-    int32_t opp = clock32(tokens[2]);
+    int32_t own = readClock(tokens[1]);
+    int32_t opp = readClock(tokens[2]);
     if (fthinking) {
         if (count == 3 || !checkPonderHit(ctx, tokens[3], own, opp)) return 1;
         releaseSlot();
@@ -80,14 +78,14 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
 
 QUILLON_ENGINE_HANDLER(cmdLevel) {
     if (fthinking) return 1;
-    setTimeControl(ctx, clock32(tokens[1]), clock32(tokens[2]), clock32(tokens[3]));
+    setTimeControl(ctx, readClock(tokens[1]), readClock(tokens[2]), readClock(tokens[3]));
     releaseSlot();
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdSt) {
     if (fthinking) return 1;
-    setTimeControl(ctx, 1, clock32(tokens[1]), 0);
+    setTimeControl(ctx, 1, readClock(tokens[1]), 0);
     releaseSlot();
     return 0;
 }

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/options.h"
+#include "base/output.h"
 #include "eval/egbb.h"
 #include "eval/evalcache.h"
-#include "protocol/options.h"
-#include "protocol/output.h"
 
 bool bitbasesReady = false;
 int32_t bitbaseHits = 0;

@@ -9,7 +9,7 @@
 #include <gtb-probe.h>
 #include <sys/stat.h>
 
-#include "protocol/output.h"
+#include "base/output.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <bit>
 
-#include "engine/clock.h"
+#include "base/clock.h"
+#include "base/output.h"
 #include "eval/bitbase.h"
 #include "eval/kpk.h"
 #include "eval/ranks.h"
 #include "eval/recognizers.h"
 #include "eval/tables.h"
-#include "protocol/output.h"
 
 const int32_t centreTable[64] = {
     0, 0,  0,  0,  0,  0,  0,  0,  //

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "protocol/output.h"
+#include "base/output.h"
 
 EvalCache evalCache;
 

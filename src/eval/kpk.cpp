@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/output.h"
 #include "eval/tables.h"
-#include "protocol/output.h"
 
 uint8_t kpkTable[kKpkBytes];
 bool kpkLoaded = false;

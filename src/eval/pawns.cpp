@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/output.h"
 #include "eval/evaluate.h"
 #include "eval/ranks.h"
 #include "eval/tables.h"
-#include "protocol/output.h"
 
 PawnHashTable pawnHash;
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/text.h"
 #include "engine/mailbox.h"
-#include "engine/text.h"
 #include "protocol/handlers.h"
-#include "protocol/output.h"
 
 FrontEndState frontEnd;
 
@@ -85,7 +85,7 @@ bool looksLikeMove(const char* token) {
 }
 
 void forwardMove(const char* move) {
-    frontEnd.sideToMove = frontEnd.sideToMove ^ 1;
+    guiLink.sideToMove = guiLink.sideToMove ^ 1;
     if (frontEnd.force)
         sendCommand("move %s", move);
     else if (frontEnd.mode == 0)

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-// FrontEndState: the main thread's protocol state. The engine thread reads
-// `protocol` to choose its reply format and, under protocol 1, flips
-// `sideToMove` after announcing its move.
+#include "base/gui_link.h"
+
+// FrontEndState: the main thread's protocol state (the protocol itself and
+// the side to move, which the engine thread shares, are in base/gui_link.h).
 //
 //   mode        1 think (the engine plays its side), 0 analyze; other values ignore bare moves
 //   force       force mode: a bare move is only recorded
 //   myTime      the engine's clock (ms) as last reported by the GUI
 //   oppTime     the opponent's clock (ms)
 //   increment   increment per move (ms) from `level`
-//   protocol    1 xboard protocol 1, 2 xboard protocol 2, 3 UCI
-//   sideToMove  1 white, 0 black; flipped on every forwarded move
 //   editColour  colour of pieces placed in edit mode (1 white, 0 black)
 //   editBoard   board built in edit mode, cell = rank * 8 + file: a kind byte
 //               (0 pawn, 1 knight, 2 bishop, 3 rook, 4 queen, 5 king, 6 empty)
@@ -30,14 +28,10 @@ struct FrontEndState {
     int32_t myTime;
     int32_t oppTime;
     int32_t increment;
-    std::atomic<int32_t> protocol;    // read by the engine thread
-    std::atomic<int32_t> sideToMove;  // flipped by the engine thread under protocol 1
     int32_t editColour;
     EditCell editBoard[64];
     bool editMode;
 };
-
-enum Protocol : int32_t { kXboard1 = 1, kXboard2 = 2, kUci = 3 };
 
 extern FrontEndState frontEnd;
 

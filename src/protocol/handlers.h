@@ -43,12 +43,3 @@ QUILLON_FE_HANDLER(feGo);
 QUILLON_FE_HANDLER(fePonderhit);
 QUILLON_FE_HANDLER(feSn);
 QUILLON_FE_HANDLER(feNps);
-
-// A decimal number as strtol reads it, kept within the 32-bit range.
-long readNumber(const char* text);
-
-// Keeps a product of clock arithmetic within the 32-bit range.
-int32_t clampToInt32(long value);
-
-// The FEN of the standard start position.
-extern const char* const kStartFen;

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/options.h"
+#include "base/output.h"
+#include "base/text.h"
+#include "board/position.h"
 #include "engine/mailbox.h"
 #include "protocol/handlers.h"
-#include "protocol/options.h"
-#include "protocol/output.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ bool is(const char* token, const char* keyword) { return strcasecmp(token, keywo
 
 void sendStartPosition() {
     sendCommand("setboard %s", kStartFen);
-    frontEnd.sideToMove = 1;
+    guiLink.sideToMove = 1;
 }
 
 void sendLimitsAndThink(int movesToGo, long increment, int depth, int nodes) {
@@ -29,7 +31,7 @@ void sendLimitsAndThink(int movesToGo, long increment, int depth, int nodes) {
 }  // namespace
 
 QUILLON_FE_HANDLER(feUci) {
-    frontEnd.protocol = kUci;
+    guiLink.protocol = kUci;
     frontEnd.force = true;
     sendCommand("abort");
     sendCommand("uci");
@@ -82,20 +84,20 @@ QUILLON_FE_HANDLER(fePosition) {
             return 1;
         }
         sendCommand("setboard %s %s %s %s %s %s", tokens[2], tokens[3], tokens[4], tokens[5], tokens[6], tokens[7]);
-        frontEnd.sideToMove = tokens[3][0] == 'w' ? 1 : 0;
+        guiLink.sideToMove = tokens[3][0] == 'w' ? 1 : 0;
         movesAt = 8;
     }
     if (movesAt < count && is(tokens[movesAt], "moves")) {
         for (int i = movesAt + 1; i < count; ++i) {
             sendCommand("move %s", tokens[i]);
-            frontEnd.sideToMove = frontEnd.sideToMove ^ 1;
+            guiLink.sideToMove = guiLink.sideToMove ^ 1;
         }
     }
     return 1;
 }
 
 QUILLON_FE_HANDLER(feGo) {
-    bool uci = frontEnd.protocol == kUci;
+    bool uci = guiLink.protocol == kUci;
     frontEnd.force = uci;
     long increment = uci ? 0 : frontEnd.increment;
     if (count == 1) {
@@ -104,7 +106,7 @@ QUILLON_FE_HANDLER(feGo) {
     }
     long depth = 0, nodes = 0, movesToGo = 0;
     bool ponder = false;
-    bool white = frontEnd.sideToMove == 1;
+    bool white = guiLink.sideToMove == 1;
     for (int i = 1; i < count; ++i) {
         const char* key = tokens[i];
         bool hasValue = i + 1 < count;

@@ -5,20 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/text.h"
+#include "board/position.h"
 #include "engine/mailbox.h"
 #include "protocol/handlers.h"
-#include "protocol/output.h"
-
-const char* const kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-long readNumber(const char* text) {
-    long value = std::strtol(text, nullptr, 10);
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value;
-}
-
-int32_t clampToInt32(long value) {
-    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
-}
 
 namespace {
 
@@ -78,7 +69,7 @@ void buildEditFen(char* fen, size_t size) {
         if (rank) put('/');
     }
     put(' ');
-    put(frontEnd.sideToMove == 1 ? 'w' : 'b');
+    put(guiLink.sideToMove == 1 ? 'w' : 'b');
     put(' ');
     size_t rightsStart = length;
     if (holds(4, 5, 1) && holds(7, 3, 1)) put('K');
@@ -94,10 +85,10 @@ void buildEditFen(char* fen, size_t size) {
 
 QUILLON_FE_HANDLER(feProtover) {
     if (readNumber(tokens[1]) == 1) {
-        frontEnd.protocol = kXboard1;
+        guiLink.protocol = kXboard1;
         return 1;
     }
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
     for (const char* feature : kFeatures) guiSend("feature %s", feature);
     char name[256];
     std::snprintf(name, sizeof name, "%s", "Quillon 0.6b17");
@@ -135,7 +126,7 @@ QUILLON_FE_HANDLER(feNew) {
     frontEnd.force = false;
     sendCommand("setboard %s", kStartFen);
     sendCommand("sd 0");
-    frontEnd.sideToMove = 1;
+    guiLink.sideToMove = 1;
     resumeAnalysis();
     return 1;
 }
@@ -228,7 +219,7 @@ QUILLON_FE_HANDLER(fePassLine) {
 
 QUILLON_FE_HANDLER(feSetboard) {
     sendCommand("setboard %s %s %s %s %s %s", tokens[1], tokens[2], tokens[3], tokens[4], tokens[5], tokens[6]);
-    frontEnd.sideToMove = tokens[2][0] == 'w' ? 1 : 0;
+    guiLink.sideToMove = tokens[2][0] == 'w' ? 1 : 0;
     resumeAnalysis();
     return 1;
 }
@@ -242,7 +233,7 @@ QUILLON_FE_HANDLER(feEdit) {
 
 QUILLON_FE_HANDLER(feUndo) {
     sendCommand("undo");
-    frontEnd.sideToMove = frontEnd.sideToMove ^ 1;
+    guiLink.sideToMove = guiLink.sideToMove ^ 1;
     resumeAnalysis();
     return 1;
 }

@@ -3,16 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/gui_link.h"
+#include "base/options.h"
+#include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "engine/clock.h"
 #include "engine/context.h"
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
 #include "protocol/frontend.h"
-#include "protocol/options.h"
-#include "protocol/output.h"
 #include "search/quiesce.h"
 #include "search/search.h"
 #include "search/timeman.h"
@@ -29,7 +30,7 @@ int32_t nextCurrLineTime = 0;
 constexpr int kMaxCurrLineMoves = 30;
 constexpr int kLineSize = 1024;
 
-bool uciProtocol() { return frontEnd.protocol == kUci; }
+bool uciProtocol() { return guiLink.protocol == kUci; }
 
 // Appends a word and a separating blank while the line has room.
 void appendWord(char* line, size_t* used, const char* word) {
@@ -150,7 +151,7 @@ void sendDepth(EngineContext& ctx) {
 
 void sendBestMove(const char* best, const char* ponder) {
     if (!best || !best[0]) return;
-    switch (frontEnd.protocol) {
+    switch (guiLink.protocol) {
     case kUci:
         if (ponder && ponder[0])
             guiSend("bestmove %s ponder %s", best, ponder);
@@ -159,7 +160,7 @@ void sendBestMove(const char* best, const char* ponder) {
         break;
     case kXboard1:
         guiSend("%s %s", "1. ...", best);
-        frontEnd.sideToMove ^= 1;
+        guiLink.sideToMove ^= 1;
         break;
     default:
         guiSend("move %s", best);

@@ -3,16 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/options.h"
+#include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "engine/apply_options.h"
 #include "engine/book.h"
-#include "engine/clock.h"
 #include "engine/context.h"
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
-#include "protocol/options.h"
-#include "protocol/output.h"
 #include "search/draw.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"

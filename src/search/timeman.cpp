@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/clock.h"
+#include "base/clock.h"
+#include "base/output.h"
 #include "engine/context.h"
-#include "protocol/output.h"
 #include "search/report.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/options.h"
+#include "base/output.h"
 #include "engine/context.h"
-#include "protocol/options.h"
-#include "protocol/output.h"
 #include "search/search.h"
 
 namespace {

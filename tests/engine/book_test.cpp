@@ -29,7 +29,6 @@
 
 namespace {
 
-const char* const kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr uint64_t kStartKey = 0x463b96181691fc9cULL;
 
 // Runs the call with standard output going to a file and returns what it wrote.

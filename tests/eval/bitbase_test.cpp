@@ -16,12 +16,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/options.h"
 #include "eval/bitbase.h"
-#include "eval/evalcache.h"
 #include "eval/egbb.h"
+#include "eval/evalcache.h"
 #include "eval/recognizers.h"
 #include "helpers.h"
-#include "protocol/options.h"
 
 // Allocations through operator new, counted for the probe test below. The
 // replacement pair takes its memory from malloc; GCC cannot see that the

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/clock.h"
 #include "board/attacks.h"
-#include "engine/clock.h"
 #include "engine/startup.h"
 #include "eval/endgame.h"
 #include "eval/pawns.h"

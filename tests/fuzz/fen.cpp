@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/perft.h"
 #include "engine/context.h"
-#include "engine/text.h"
 #include "engine/validate.h"
 #include "eval/evaluate.h"
 #include "fuzz_support.h"

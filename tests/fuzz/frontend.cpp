@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text.h"
 #include "engine/mailbox.h"
 #include "engine/startup.h"
-#include "engine/text.h"
 #include "fuzz_support.h"
 #include "protocol/frontend.h"
 #include "protocol/handlers.h"
@@ -30,13 +30,13 @@ constexpr size_t kReadSize = 4095;  // what one fgets of the loop takes
 constexpr long kMaxPerftDepth = 5;
 
 void resetFrontEnd() {
-    frontEnd.protocol = kXboard1;
+    guiLink.protocol = kXboard1;
     frontEnd.mode = 1;
     frontEnd.force = false;
     frontEnd.myTime = 2000;
     frontEnd.oppTime = 2000;
     frontEnd.increment = 0;
-    frontEnd.sideToMove = 1;
+    guiLink.sideToMove = 1;
     frontEnd.editColour = 1;
     frontEnd.editMode = false;
 }

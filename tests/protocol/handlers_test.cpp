@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/options.h"
+#include "base/text.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
-#include "engine/text.h"
 #include "protocol/frontend.h"
 #include "protocol/handlers.h"
-#include "protocol/options.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ protected:
         frontEnd.force = false;
         frontEnd.myTime = frontEnd.oppTime = 2000;
         frontEnd.increment = 0;
-        frontEnd.protocol = kXboard2;
-        frontEnd.sideToMove = 1;
+        guiLink.protocol = kXboard2;
+        guiLink.sideToMove = 1;
         frontEnd.editMode = false;
         frontEnd.editColour = 0;
         buildOptions();
@@ -188,7 +188,7 @@ TEST_F(HandlerTest, EditModeBuildsTheFenFromThePlacements) {
     place(60, 5, 0);  // black king e8
     place(56, 3, 0);  // black rook a8
     place(62, 1, 0);  // black knight g8
-    frontEnd.sideToMove = 0;
+    guiLink.sideToMove = 0;
     EXPECT_EQ(run(feDot, "."), Commands({"setboard r3k1n1/8/8/8/8/8/4P3/R3K2R b KQq - 0 1"}));
     EXPECT_FALSE(frontEnd.editMode);
     EXPECT_EQ(run(feDot, "."), Commands({"status"}));
@@ -216,7 +216,7 @@ TEST_F(HandlerTest, BareGoStartsAThinkWithAllRemainingTime) {
 }
 
 TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
-    frontEnd.protocol = kUci;
+    guiLink.protocol = kUci;
     struct Row {
         const char* position;
         const char* go;
@@ -243,11 +243,11 @@ TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
 }
 
 TEST_F(HandlerTest, PositionTracksTheSideToMove) {
-    frontEnd.protocol = kUci;
+    guiLink.protocol = kUci;
     run(fePosition, "position startpos moves e2e4 e7e5");
-    EXPECT_EQ(frontEnd.sideToMove, 1);
+    EXPECT_EQ(guiLink.sideToMove, 1);
     run(fePosition, "position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1 moves a1a2");
-    EXPECT_EQ(frontEnd.sideToMove, 1);
+    EXPECT_EQ(guiLink.sideToMove, 1);
     EXPECT_TRUE(frontEnd.force);
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 std::string searchLine(int protocol, int32_t score, int bound) {
-    frontEnd.protocol = protocol;
+    guiLink.protocol = protocol;
     testing::internal::CaptureStdout();
     sendSearchLine(7, 12, score, 1234, 56789, bound, "e2e4 e7e5");
     return testing::internal::GetCapturedStdout();
@@ -45,11 +45,11 @@ TEST(SearchLine, UciScores) {
         EXPECT_NE(line.find(row.text), std::string::npos) << row.score << ": " << line;
         EXPECT_NE(line.find("time 1234 nodes 56789 pv e2e4 e7e5\n"), std::string::npos) << line;
     }
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
 }
 
 std::string bestMove(int protocol, const char* best, const char* ponder) {
-    frontEnd.protocol = protocol;
+    guiLink.protocol = protocol;
     testing::internal::CaptureStdout();
     sendBestMove(best, ponder);
     return testing::internal::GetCapturedStdout();
@@ -59,12 +59,12 @@ TEST(BestMove, EachProtocolsForm) {
     EXPECT_EQ(bestMove(kXboard2, "e2e4", "e7e5"), "move e2e4\n");
     EXPECT_EQ(bestMove(kUci, "e2e4", "e7e5"), "bestmove e2e4 ponder e7e5\n");
     EXPECT_EQ(bestMove(kUci, "e7e8Q", ""), "bestmove e7e8Q\n");
-    frontEnd.sideToMove = 1;
+    guiLink.sideToMove = 1;
     EXPECT_EQ(bestMove(kXboard1, "e2e4", ""), "1. ... e2e4\n");
-    EXPECT_EQ(frontEnd.sideToMove, 0);
+    EXPECT_EQ(guiLink.sideToMove, 0);
     EXPECT_EQ(bestMove(kUci, "", "e7e5"), "");
     EXPECT_EQ(bestMove(kXboard2, "", ""), "");
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
 }
 
 TEST(Results, MateStalemateAndReasons) {
@@ -87,7 +87,7 @@ TEST(InfoLines, OnlyUnderUci) {
     sendDepth(ctx);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ctx.uciMode = true;
-    frontEnd.protocol = kUci;
+    guiLink.protocol = kUci;
     testing::internal::CaptureStdout();
     sendInfoLine(ctx, true);
     sendInfoLine(ctx, false);  // within the second: nothing
@@ -96,7 +96,7 @@ TEST(InfoLines, OnlyUnderUci) {
     EXPECT_EQ(outputLines(out).size(), 2u) << out;
     EXPECT_NE(out.find(" nodes 1000 nps 1 hashfull 0 tbhits 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("info depth 3\n"), std::string::npos) << out;
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
 }
 
 TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
@@ -148,7 +148,7 @@ TEST(ReportPV, UciCoordinatesAndMate) {
     root->pvLength = 1;
     root->pv[0] = {mate, 0};
     ctx.uciMode = true;
-    frontEnd.protocol = kUci;
+    guiLink.protocol = kUci;
     ctx.searchStart = msClock();
     ctx.selDepth = 2;
     testing::internal::CaptureStdout();
@@ -156,7 +156,7 @@ TEST(ReportPV, UciCoordinatesAndMate) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("info depth 2 seldepth 2 score mate 1 time "), std::string::npos) << out;
     EXPECT_NE(out.find(" pv a1a8\n"), std::string::npos) << out;
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
 }
 
 TEST(OpponentMated, CheckWithoutAnyMove) {

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/options.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "engine/clock.h"
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
@@ -24,7 +25,6 @@
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "protocol/frontend.h"
-#include "protocol/options.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/timeman.h"
@@ -62,7 +62,7 @@ inline EngineContext& setUpEngine(const char* fen) {
     ctx.iterDepth = 1;
     ctx.nodeCount = 0;
     ctx.nextPoll = 1u << 30;
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
     resetSearchTables();
     buildCaptureOrder();
     if (ttEntryCount() == 0) ttAllocateMegabytes(8);

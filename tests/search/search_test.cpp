@@ -139,19 +139,19 @@ TEST(GameEnd, CheckmatedOrStalematedAtTheRoot) {
 TEST(GameEnd, UciAlwaysAnswersWithOneBestmove) {
     EngineContext& ctx = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
     ctx.uciMode = true;
-    frontEnd.protocol = kUci;
+    guiLink.protocol = kUci;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "bestmove 0000")) << out.output;
 
     position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3);
     ctx.uciMode = true;
-    frontEnd.protocol = kUci;
+    guiLink.protocol = kUci;
     out = think(ctx);
     int bestmoves = 0;
     for (const std::string& line : out.lines) bestmoves += line.rfind("bestmove", 0) == 0;
     EXPECT_EQ(bestmoves, 1) << out.output;
     EXPECT_TRUE(hasLine(out.lines, "bestmove a1a8")) << out.output;
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
 }
 
 TEST(StopRules, SingleLegalMoveStopsAfterIterationSixWhenPlaying) {
@@ -284,11 +284,11 @@ TEST(Pondering, NotUnderUci) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     ctx.ponderEnabled = true;
     ctx.uciMode = true;
-    frontEnd.protocol = kUci;
+    guiLink.protocol = kUci;
     Outcome out = think(ctx);
     EXPECT_EQ(out.output.find("switching to ponder mode"), std::string::npos);
     EXPECT_NE(out.output.find("\nbestmove "), std::string::npos);
-    frontEnd.protocol = kXboard2;
+    guiLink.protocol = kXboard2;
 }
 
 // Plays pseudo-random legal moves through the search's own records.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Splits text in place into blank-separated tokens (blanks only; tabs and
 // carriage returns are ordinary characters). Keeps at most `capacity` tokens
@@ -9,3 +10,9 @@ int splitTokens(char* text, char** tokens, int capacity);
 
 // Copies text into a buffer of `size` bytes, cutting it to fit; always terminates.
 void copyText(char* buffer, size_t size, const char* text);
+
+// Keeps a number (a product of clock arithmetic, say) within the 32-bit range.
+int32_t clampToInt32(long value);
+
+// A decimal number as strtol reads it, kept within the 32-bit range.
+long readNumber(const char* text);

@@ -1,4 +1,6 @@
-#include "protocol/output.h"
+#include "base/output.h"
+
+#include "base/gui_link.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -6,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
+
+GuiLink guiLink;
 
 namespace {
 

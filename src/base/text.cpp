@@ -1,5 +1,6 @@
-#include "engine/text.h"
+#include "base/text.h"
 
+#include <cstdlib>
 #include <cstring>
 
 int splitTokens(char* text, char** tokens, int capacity) {
@@ -22,3 +23,9 @@ void copyText(char* buffer, size_t size, const char* text) {
     std::memcpy(buffer, text, length);
     buffer[length] = '\0';
 }
+
+int32_t clampToInt32(long value) {
+    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
+}
+
+long readNumber(const char* text) { return clampToInt32(std::strtol(text, nullptr, 10)); }

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-struct EngineContext;
-
 // UciOption: one engine option as UCI lists it.
 //   name                 as listed, compared case-insensitively
 //   type                 0 spin, 1 string, 2 check
@@ -48,15 +46,10 @@ bool optionCheck(const char* name);
 int32_t optionSpin(const char* name);
 void optionString(const char* name, char* buffer, int size);
 
-// Whether an option waits to be applied; take... also clears the flag.
-bool optionChanged(const char* name);
+// Whether an option waits to be applied, clearing the flag.
 bool takeOptionChange(const char* name);
 
 // Asks for the transposition and pawn hash tables to be cleared; the engine
 // thread clears them at the start of its next think, never during a search.
 void requestHashClear();
 bool takeHashClearRequest();
-
-// Engine thread, at the start of every think: carries out the pending option
-// changes (priority, hash size, book, bitbases) and any hash-clear request.
-void applyOptionChanges(EngineContext& ctx);

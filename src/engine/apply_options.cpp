@@ -2,11 +2,12 @@
 
 #include <sys/resource.h>
 
+#include "base/options.h"
+#include "engine/apply_options.h"
 #include "engine/book.h"
 #include "engine/context.h"
 #include "eval/bitbase.h"
 #include "eval/pawns.h"
-#include "protocol/options.h"
 #include "search/tt.h"
 
 namespace {

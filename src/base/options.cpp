@@ -1,4 +1,4 @@
-#include "protocol/options.h"
+#include "base/options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <strings.h>
 
-#include "protocol/output.h"
+#include "base/output.h"
 
 namespace {
 
@@ -152,11 +152,6 @@ bool takeOptionChange(const char* name) {
     bool changed = option.changed;
     option.changed = false;
     return changed;
-}
-
-bool optionChanged(const char* name) {
-    std::lock_guard<std::mutex> guard(optionsLock);
-    return optionNamed(name).changed;
 }
 
 void requestHashClear() {

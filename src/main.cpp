@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "base/output.h"
 #include "engine/startup.h"
 #include "protocol/frontend.h"
-#include "protocol/output.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const char* const kBanner[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    frontEnd.protocol = kXboard1;
+    guiLink.protocol = kXboard1;
     frontEnd.oppTime = 2000;
     frontEnd.mode = 1;
     frontEnd.editMode = false;
