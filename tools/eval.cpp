@@ -39,14 +39,14 @@ const char* const kKindNames[5] = {"plain", "lower", "upper", "exact", "recognis
 const char* const kColourNames[2] = {"black", "white"};
 
 // Start-up of the evaluation with its debug lines sent to standard error.
-bool initEvaluation() {
+EngineContext* initEvaluation() {
     int saved = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     startClock();
-    bool ok = buildEngineTables(1000000);
+    EngineContext* ctx = buildEngine(1000000);
     dup2(saved, STDOUT_FILENO);
     close(saved);
-    return ok;
+    return ctx;
 }
 
 // Reads one line without its line end; false at the end of input.
@@ -86,9 +86,9 @@ int evaluateLines(EngineContext& ctx, bool breakdown) {
             status = 1;
             continue;
         }
-        PlyRecord& root = ctx.pos.ply[0];
+        PlyRecord& root = ctx.worker.pos.ply[0];
         EvalTrace trace;
-        int32_t score = breakdown ? evaluateTraced(ctx.pos, root, trace) : evaluate(ctx.pos, root, -20000, 20000);
+        int32_t score = breakdown ? evaluateTraced(ctx.worker.eval, ctx.worker.pos, root, trace) : evaluate(ctx.worker.eval, ctx.worker.pos, root, -20000, 20000);
         std::printf("%d %s\n", score, kKindNames[root.evalKind]);
         if (breakdown && trace.complete) printBreakdown(trace);
     }
@@ -128,17 +128,17 @@ int benchmark(EngineContext& ctx, int passes) {
     while (readLine(line)) {
         if (line.empty() || !setValidatedBoard(ctx, line.c_str())) continue;
         list.emplace_back();
-        saveBoard(ctx.pos, list.back());
+        saveBoard(ctx.worker.pos, list.back());
     }
     int64_t evaluations = 0, checksum = 0;
     auto start = std::chrono::steady_clock::now();
     for (int pass = 0; pass < passes; ++pass) {
-        std::memset(evalCache.entries, 0, evalCache.count * sizeof(EvalCacheEntry));
-        clearPawnHash();
+        evalCacheClear(ctx.worker.eval.cache);
+        clearPawnHash(ctx.worker.eval.pawnHash);
         for (BenchPosition& saved : list) {
-            restoreBoard(saved, ctx.pos);
+            restoreBoard(saved, ctx.worker.pos);
             saved.root.evalValid = 0;
-            checksum += evaluate(ctx.pos, saved.root, -20000, 20000);
+            checksum += evaluate(ctx.worker.eval, ctx.worker.pos, saved.root, -20000, 20000);
             ++evaluations;
         }
     }
@@ -190,7 +190,7 @@ int randomPositions(EngineContext& ctx, int count, unsigned seed) {
     int printed = 0;
     while (printed < count) {
         setValidatedBoard(ctx, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-        Position& pos = ctx.pos;
+        Position& pos = ctx.worker.pos;
         for (int ply = 0; ply < 100 && printed < count; ++ply) {
             PlyRecord* rec = &pos.ply[ply];
             MoveEntry* end = genAllMoves(pos, rec);
@@ -210,12 +210,11 @@ int randomPositions(EngineContext& ctx, int count, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!initEvaluation()) {
+    EngineContext* ctx = initEvaluation();
+    if (!ctx) {
         std::fprintf(stderr, "quillon-eval: not enough memory for the evaluation tables\n");
         return 1;
     }
-    auto* ctx = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
-    if (!ctx) return 1;
     int status;
     if (argc == 3 && std::strcmp(argv[1], "-b") == 0)
         status = benchmark(*ctx, std::max(1, std::atoi(argv[2])));
@@ -228,6 +227,5 @@ int main(int argc, char** argv) {
         status = 2;
     }
     std::fflush(stdout);
-    std::free(ctx);
     return status;
 }

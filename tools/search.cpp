@@ -30,7 +30,7 @@
 #include "eval/tables.h"
 #include "protocol/frontend.h"
 #include "search/search.h"
-#include "search/think.h"
+#include "engine/think.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 
@@ -58,12 +58,12 @@ std::string fenOf(const std::string& line) {
 
 EngineContext& initEngine() {
     buildOptions();
-    buildEngineTables(2 << 20);
+    EngineContext* ctx = buildEngine(2 << 20);
+    if (!ctx) std::exit(1);
     startClock();
     mailboxInit(engineCommands);
     setOptionCheck("OwnBook", false);
-    auto* ctx = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
-    ctx->engineState = kIdle;
+    ctx->control.engineState = kIdle;
     guiLink.protocol = kXboard2;
     return *ctx;
 }
@@ -78,27 +78,27 @@ struct Result {
 
 // One search with the engine's output sent to /dev/null.
 Result searchOne(EngineContext& ctx, const std::string& fen, int depth) {
-    setBoard(ctx.pos, fen.c_str());
+    setBoard(ctx.worker.pos, fen.c_str());
     ttClear();
-    clearPawnHash();
-    for (MoveEntry& e : prevPV) e = MoveEntry{};
-    ctx.depthLimit = depth;
-    ctx.nodeLimit = 0;
-    ctx.postEnabled = ctx.ponderEnabled = ctx.drawOffered = false;
+    clearPawnHash(ctx.worker.eval.pawnHash);
+    for (MoveEntry& e : ctx.worker.prevPV) e = MoveEntry{};
+    ctx.control.depthLimit = depth;
+    ctx.control.nodeLimit = 0;
+    ctx.control.postEnabled = ctx.ponderEnabled = ctx.drawOffered = false;
     ctx.resign = false;
     fflush(stdout);
     int saved = dup(STDOUT_FILENO);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    setTimeControl(ctx, 1, kClock, 0);
+    setTimeControl(ctx.control, 1, kClock, 0);
     int32_t start = msClock();
     thinkDriver(ctx, kClock, kClock);
-    Result r{ctx.nodeCount, msClock() - start, ctx.iterDepth, ctx.lastScore, ""};
+    Result r{ctx.worker.nodeCount, msClock() - start, ctx.worker.iterDepth, ctx.worker.lastScore, ""};
     dup2(saved, STDOUT_FILENO);
     close(saved);
     close(null);
-    int played = ctx.pos.game.historyLength;
-    if (played > 0) moveToText(ctx.pos.game.gameMoves[played - 1].move, r.move);
+    int played = ctx.worker.pos.game.historyLength;
+    if (played > 0) moveToText(ctx.worker.pos.game.gameMoves[played - 1].move, r.move);
     return r;
 }
 

@@ -2,24 +2,11 @@
 
 #include <ctime>
 
-#include "base/clock.h"
 #include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "engine/context.h"
-#include "engine/mailbox.h"
-#include "search/ordering.h"
-#include "search/timeman.h"
-
-uint64_t perftLeaves;
 
 namespace {
-
-// Interior nodes between two polls of the mailbox.
-constexpr uint64_t kPerftPollInterval = 20000;
-
-// The deepest count whose lists still fit the ply stack.
-constexpr int kMaxPerftDepth = kMaxPly - 2;
 
 struct PerftRow {
     const char* fen;
@@ -48,17 +35,16 @@ constexpr PerftRow kSelfTest[] = {
 
 }  // namespace
 
-void perftCount(Position& pos, PlyRecord* rec, int depth) {
-    if (depth <= 0) {
-        ++perftLeaves;
-        return;
-    }
+uint64_t perftCount(Position& pos, PlyRecord* rec, int depth) {
+    if (depth <= 0) return 1;
+    uint64_t leaves = 0;
     MoveEntry* end = genAllMoves(pos, rec);
     for (MoveEntry* entry = rec->listStart; entry < end; ++entry) {
         makeMove(pos, rec, entry->move);
-        perftCount(pos, rec + 1, depth - 1);
+        leaves += perftCount(pos, rec + 1, depth - 1);
         unmakeMove(pos, rec, entry->move);
     }
+    return leaves;
 }
 
 bool perftSuite(Position& pos, PlyRecord* root) {
@@ -66,13 +52,12 @@ bool perftSuite(Position& pos, PlyRecord* root) {
     bool allMatched = true;
     for (const PerftRow& row : kSelfTest) {
         setBoard(pos, row.fen);
-        perftLeaves = 0;
         guiPrint("# %d %7llu %s", row.depth, static_cast<unsigned long long>(row.expected), row.fen);
-        perftCount(pos, root, row.depth);
-        guiPrint("%7llu\n", static_cast<unsigned long long>(perftLeaves));
-        if (perftLeaves != row.expected) {
+        const uint64_t leaves = perftCount(pos, root, row.depth);
+        guiPrint("%7llu\n", static_cast<unsigned long long>(leaves));
+        if (leaves != row.expected) {
             guiPrint("# perft error %s depth(%d) expected num_moves(%llu) got(%llu)\n", row.fen, row.depth,
-                     static_cast<unsigned long long>(row.expected), static_cast<unsigned long long>(perftLeaves));
+                     static_cast<unsigned long long>(row.expected), static_cast<unsigned long long>(leaves));
             allMatched = false;
         }
     }
@@ -81,50 +66,3 @@ bool perftSuite(Position& pos, PlyRecord* root) {
     return allMatched;
 }
 
-uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec) {
-    rec->pvLength = 0;
-    if (rec->depth <= 0) return 1;
-    if (++ctx.nodeCount >= ctx.nextPoll) {
-        ctx.nextPoll = ctx.nodeCount + kPerftPollInterval;
-        pollCommand(ctx);
-        checkTime(ctx);
-        if (ctx.stopRequest || ctx.timeUp) return 0;
-    }
-    Position& pos = ctx.pos;
-    MoveEntry* end = genAllMoves(pos, rec);
-    // Every child of a last-ply node is a leaf: count the list instead of visiting it.
-    if (rec->depth == 1) return uint64_t(end - rec->listStart);
-    uint64_t leaves = 0;
-    for (MoveEntry* entry = rec->listStart; entry < end; ++entry) {
-        makeMove(pos, rec, entry->move);
-        (rec + 1)->depth = rec->depth - 1;
-        leaves += perftSearch(ctx, rec + 1);
-        unmakeMove(pos, rec, entry->move);
-        if (ctx.stopRequest || ctx.timeUp) return 0;
-    }
-    return leaves;
-}
-
-void perftCommand(EngineContext& ctx, int maxDepth) {
-    PlyRecord* root = ctx.pos.ply;
-    if (maxDepth > kMaxPerftDepth) maxDepth = kMaxPerftDepth;
-    buildCaptureOrder();
-    for (int depth = 1; depth <= maxDepth; ++depth) {
-        ctx.engineState = kAnalysing;
-        ctx.stopRequest = false;
-        ctx.timeUp = false;
-        const int32_t start = msClock();
-        ctx.nodeCount = 0;
-        ctx.nextPoll = kPerftPollInterval;
-        root->depth = depth;
-        ctx.searchStart = start;
-        const uint64_t leaves = perftSearch(ctx, root);
-        const int32_t elapsed = msClock() - start;
-        const long long speed = elapsed > 0 && leaves > 100000 ? static_cast<long long>(double(leaves) / elapsed) : 1;
-        // The whole line goes out at once, so that replies of the front end
-        // (a pong, say) never land inside it.
-        guiPrint("%d\t%3.1f \t %10llu %10lldk\n", depth, elapsed / 1000.0, static_cast<unsigned long long>(leaves),
-                 speed);
-    }
-    ctx.engineState = kIdle;
-}

@@ -7,6 +7,7 @@
 #include "engine/book.h"
 #include "engine/context.h"
 #include "eval/bitbase.h"
+#include "eval/evalcache.h"
 #include "eval/pawns.h"
 #include "search/tt.h"
 
@@ -22,17 +23,30 @@ void lowerPriority() {
 
 }  // namespace
 
+BitbaseSettings bitbaseSettings() {
+    BitbaseSettings settings{};
+    settings.enabled = optionCheck("Use Scorpio bitbases");
+    optionString("egbb_dir", settings.folder, sizeof settings.folder);
+    return settings;
+}
+
+void reloadBitbases(EngineContext& ctx) {
+    evalCacheClear(ctx.worker.eval.cache);
+    loadBitbases(bitbaseSettings());
+}
+
 void applyOptionChanges(EngineContext& ctx) {
     if (ctx.lowPriority) lowerPriority();
     if (takeOptionChange("Hash")) ttAllocateMegabytes(optionSpin("Hash"));
     if (takeHashClearRequest()) {
         ttClear();
-        clearPawnHash();
+        clearPawnHash(ctx.worker.eval.pawnHash);
     }
     if (takeOptionChange("BookName")) {
         char name[256];
         optionString("BookName", name, sizeof name);
         book_open(name);
     }
-    if (takeOptionChange("Use Scorpio bitbases") || takeOptionChange("egbb_dir")) loadBitbases();
+    if (takeOptionChange("Use Scorpio bitbases") || takeOptionChange("egbb_dir")) reloadBitbases(ctx);
+    ctx.control.settings.showCurrLine = optionCheck("UCI_ShowCurrLine");
 }

@@ -1,7 +1,17 @@
 #pragma once
 
+#include "eval/bitbase.h"
+
 struct EngineContext;
 
+// The bitbase options as the evaluation takes them.
+BitbaseSettings bitbaseSettings();
+
+// Loads the bitbases the options ask for and empties the worker's evaluation
+// cache, whose small endings change with them.
+void reloadBitbases(EngineContext& ctx);
+
 // Engine thread, at the start of every think: carries out the pending option
-// changes (priority, hash size, book, bitbases) and any hash-clear request.
+// changes (priority, hash size, book, bitbases) and any hash-clear request,
+// and hands the search its settings.
 void applyOptionChanges(EngineContext& ctx);

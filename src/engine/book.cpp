@@ -225,7 +225,7 @@ bool bookMove(EngineContext& ctx, Move* move) {
     int64_t total = 0;
     int64_t threshold = 0;
     Move chosen = 0;
-    forEachBookMove(ctx.pos, &ctx.pos.ply[0], [&](const BookEntry& entry, Move candidate) {
+    forEachBookMove(ctx.worker.pos, &ctx.worker.pos.ply[0], [&](const BookEntry& entry, Move candidate) {
         if (total == 0) threshold = entry.weight / 3;
         total += entry.weight;
         double draw = static_cast<double>(random()) / 2147483648.0;
@@ -243,7 +243,7 @@ bool bookMove(EngineContext& ctx, Move* move) {
 void showBook(EngineContext& ctx, PlyRecord* root) {
     if (!book.file || book.count < 1) return;
     int listed = 0;
-    forEachBookMove(ctx.pos, root, [&](const BookEntry& entry, Move move) {
+    forEachBookMove(ctx.worker.pos, root, [&](const BookEntry& entry, Move move) {
         ++listed;
         char text[8];
         float percent = 50.0f * entry.sum / entry.n;

@@ -28,7 +28,7 @@ int released() {
 QUILLON_ENGINE_HANDLER(cmdAbort) { return deferOrRelease(fthinking); }
 
 QUILLON_ENGINE_HANDLER(cmdHint) {
-    if (fthinking && ctx.engineState == kPondering && ctx.ponderMoveText[0]) guiSend("Hint: %s", ctx.ponderMoveText);
+    if (fthinking && ctx.control.engineState == kPondering && ctx.ponderMoveText[0]) guiSend("Hint: %s", ctx.ponderMoveText);
     return released();
 }
 
@@ -38,19 +38,19 @@ QUILLON_ENGINE_HANDLER(cmdBk) {
 }
 
 QUILLON_ENGINE_HANDLER(cmdPost) {
-    ctx.postEnabled = true;
+    ctx.control.postEnabled = true;
     return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdNopost) {
-    ctx.postEnabled = false;
+    ctx.control.postEnabled = false;
     return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdMovenow) {
     if (fthinking) {
-        ctx.canStop = true;
-        ctx.softDeadline = ctx.hardDeadline = ctx.searchStart;
+        ctx.control.canStop = true;
+        ctx.control.softDeadline = ctx.control.hardDeadline = ctx.control.searchStart;
     }
     return released();
 }
@@ -76,16 +76,16 @@ QUILLON_ENGINE_HANDLER(cmdResult) { return deferOrRelease(fthinking); }
 
 QUILLON_ENGINE_HANDLER(cmdSd) {
     if (fthinking) return 1;
-    ctx.depthLimit = static_cast<int32_t>(number(tokens[1]));
+    ctx.control.depthLimit = static_cast<int32_t>(number(tokens[1]));
     return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdStatus) {
     if (fthinking) {
-        long elapsed = msClock() - ctx.searchStart;
+        long elapsed = msClock() - ctx.control.searchStart;
         guiSend("stat01: %lu %llu %d %d %d %s", static_cast<unsigned long>(elapsed / 10),
-                static_cast<unsigned long long>(ctx.nodeCount), ctx.iterDepth,
-                ctx.rootMoveCount - ctx.currentMoveNumber, ctx.rootMoveCount, ctx.currentMoveSan);
+                static_cast<unsigned long long>(ctx.worker.nodeCount), ctx.worker.iterDepth,
+                ctx.worker.rootMoveCount - ctx.worker.currentMoveNumber, ctx.worker.rootMoveCount, ctx.worker.currentMoveSan);
     }
     return released();
 }
@@ -117,7 +117,7 @@ QUILLON_ENGINE_HANDLER(cmdIcs) {
 
 QUILLON_ENGINE_HANDLER(cmdUci) {
     if (fthinking) return 1;
-    ctx.uciMode = true;
+    ctx.control.uciMode = true;
     return released();
 }
 
@@ -130,7 +130,7 @@ QUILLON_ENGINE_HANDLER(cmdIsready) {
 
 QUILLON_ENGINE_HANDLER(cmdNodeLimit) {
     if (fthinking) return 1;
-    ctx.nodeLimit = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(number(tokens[1]))));
+    ctx.control.nodeLimit = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(number(tokens[1]))));
     return released();
 }
 

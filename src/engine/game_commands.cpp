@@ -6,7 +6,7 @@
 
 #include "base/output.h"
 #include "board/notation.h"
-#include "board/perft.h"
+#include "engine/perft_command.h"
 #include "engine/book.h"
 #include "engine/commands.h"
 #include "engine/context.h"
@@ -28,14 +28,14 @@ QUILLON_ENGINE_HANDLER(cmdSetboard) {
 
 QUILLON_ENGINE_HANDLER(cmdMove) {
     if (fthinking) return 1;
-    if (!positionValid || !FAdvance(ctx.pos, tokens[1])) guiSend("Illegal move: %s", tokens[1]);
+    if (!positionValid || !FAdvance(ctx.worker.pos, tokens[1])) guiSend("Illegal move: %s", tokens[1]);
     releaseSlot();
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdUndo) {
     if (fthinking) return 1;
-    if (positionValid) undoLastMove(ctx.pos);
+    if (positionValid) undoLastMove(ctx.worker.pos);
     releaseSlot();
     return 0;
 }
@@ -43,8 +43,8 @@ QUILLON_ENGINE_HANDLER(cmdUndo) {
 QUILLON_ENGINE_HANDLER(cmdRemove) {
     if (fthinking) return 1;
     if (positionValid) {
-        undoLastMove(ctx.pos);
-        undoLastMove(ctx.pos);
+        undoLastMove(ctx.worker.pos);
+        undoLastMove(ctx.worker.pos);
     }
     releaseSlot();
     return 0;
@@ -60,6 +60,6 @@ QUILLON_ENGINE_HANDLER(cmdPerft) {
 QUILLON_ENGINE_HANDLER(cmdShowbook) {
     if (fthinking) return 1;
     releaseSlot();
-    showBook(ctx, &ctx.pos.ply[0]);
+    showBook(ctx, &ctx.worker.pos.ply[0]);
     return 0;
 }

@@ -57,7 +57,7 @@ void dispatch(EngineContext& ctx, bool fthinking) {
     if (count > row->maxTokens) return rejectCommand("internal error #2", whole);
 
     if (row->handler(ctx, whole, tokens, count, fthinking) != 0) {
-        ctx.stopRequest = true;
+        ctx.control.stopRequest = true;
         setEvent(mailbox.commandReady);
     }
 }

@@ -22,7 +22,8 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/tables.h"
-#include "search/think.h"
+#include "engine/think.h"
+#include "engine/apply_options.h"
 #include "search/timeman.h"
 
 namespace {
@@ -109,8 +110,8 @@ bool parseArgument(ArgCursor& args, StartupSettings& settings) {
         guiDebug("Can't initialize profile FEN.");
         std::exit(1);
     }
-    setTimeControl(ctx, 1, static_cast<int32_t>(settings.profileTime), 0);
-    ctx.postEnabled = false;
+    setTimeControl(ctx.control, 1, static_cast<int32_t>(settings.profileTime), 0);
+    ctx.control.postEnabled = false;
     ctx.ponderEnabled = false;
     guiDebug("Profile for %ld sec", settings.profileTime / 1000);
     thinkDriver(ctx, static_cast<int32_t>(settings.profileTime), 0);
@@ -119,7 +120,41 @@ bool parseArgument(ArgCursor& args, StartupSettings& settings) {
 
 void* engineThreadEntry(void* ctx) { engineThreadMain(static_cast<EngineContext*>(ctx)); }
 
+void pollEngine(void* ctx) { pollCommand(*static_cast<EngineContext*>(ctx)); }
+
+// A zero-filled context connected to its worker; null (after a debug line)
+// when the memory cannot be had.
+EngineContext* newEngineContext() {
+    auto* ctx = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
+    if (!ctx) {
+        guiDebug("not enough memory for the engine");
+        return nullptr;
+    }
+    connectEngine(*ctx);
+    return ctx;
+}
+
+// The start-up tables every worker shares, in the order they depend on each
+// other: attacks before keys, the evaluation tables before the pawn masks.
+void buildSharedTables() {
+    initAttackTables();
+    initHashKeys();
+    initEvalTables();
+    initPawnMasks();
+}
+
+// The tables a worker owns: its evaluation cache and its pawn hash.
+bool buildWorkerTables(SearchWorker& worker, int64_t pawnHashBytes) {
+    bool ready = allocateEvalCache(worker.eval.cache);
+    return allocatePawnHash(worker.eval.pawnHash, pawnHashBytes) && ready;
+}
+
 }  // namespace
+
+void connectEngine(EngineContext& ctx) {
+    ctx.worker.control = &ctx.control;
+    ctx.control.hooks = SearchHooks{pollEngine, &ctx};
+}
 
 bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
     ArgCursor args{argc, argv, 1};
@@ -135,51 +170,43 @@ EngineContext* startupConfigure(int argc, char** argv) {
         printUsage(argv[0]);
         return nullptr;
     }
-    auto* ctx = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
-    if (!ctx) {
-        guiDebug("not enough memory for the engine");
-        return nullptr;
-    }
+    EngineContext* ctx = newEngineContext();
+    if (!ctx) return nullptr;
     ctx->lowPriority = settings.lowPriority;
     ctx->resign = settings.resign != 0;
     guiDebug("UseBook: %s", settings.useBook ? "Yes" : "No");
-
-    initAttackTables();
-    initHashKeys();
-    if (!allocateEvalCache()) return nullptr;
-    initEvalTables();
     if (settings.maxHash >= 8 && settings.maxHash <= 1024) setOptionSpin("Hash", static_cast<int32_t>(settings.maxHash));
     else setOptionSpin("Hash", optionSpin("Hash"));
-    if (!allocatePawnHash(settings.maxPawnHash)) return nullptr;
+
+    buildSharedTables();
+    if (!buildWorkerTables(ctx->worker, settings.maxPawnHash)) return nullptr;
     bookInit();
     setOptionCheck("OwnBook", settings.useBook != 0);
     setOptionString("BookName", settings.bookFile);
     setOptionString("egbb_dir", settings.egbbDir);
     if (settings.useBook) book_open(settings.bookFile);
-
     startClock();
-    ctx->engineState = kIdle;
-    setBoard(ctx->pos, kStartFen);
-    initEG();
-    setBoard(ctx->pos, kStartFen);
-    ctx->postEnabled = ctx->ponderEnabled = ctx->uciMode = false;
-    ctx->nodeLimit = 0;
-    ctx->depthLimit = 0;
-    setTimeControl(*ctx, 1, 2000, 0);
+    ctx->control.engineState = kIdle;
+    setBoard(ctx->worker.pos, kStartFen);
+    initEG(bitbaseSettings());
+    setBoard(ctx->worker.pos, kStartFen);
+    ctx->control.postEnabled = ctx->ponderEnabled = ctx->control.uciMode = false;
+    ctx->control.nodeLimit = 0;
+    ctx->control.depthLimit = 0;
+    setTimeControl(ctx->control, 1, 2000, 0);
     if (settings.profileFen[0]) runProfile(*ctx, settings);
-    perftSuite(ctx->pos, &ctx->pos.ply[0]);
-    setBoard(ctx->pos, kStartFen);
+    perftSuite(ctx->worker.pos, &ctx->worker.pos.ply[0]);
+    setBoard(ctx->worker.pos, kStartFen);
     return ctx;
 }
 
-bool buildEngineTables(int64_t pawnHashBytes) {
-    initAttackTables();
-    initHashKeys();
-    bool ready = allocateEvalCache();
-    initEvalTables();
-    ready = allocatePawnHash(pawnHashBytes) && ready;
-    initEG();
-    return ready;
+EngineContext* buildEngine(int64_t pawnHashBytes) {
+    EngineContext* ctx = newEngineContext();
+    if (!ctx) return nullptr;
+    buildSharedTables();
+    bool ready = buildWorkerTables(ctx->worker, pawnHashBytes);
+    initEG(bitbaseSettings());
+    return ready ? ctx : nullptr;
 }
 
 bool engineStart(int argc, char** argv) {

@@ -35,10 +35,11 @@ bool parseCommandLine(int argc, char** argv, StartupSettings& settings);
 // Profile mode (-t) searches one position and ends the process.
 EngineContext* startupConfigure(int argc, char** argv);
 
-// Builds what a search needs, in start-up's order: attack tables, hash keys,
-// evaluation cache and tables, a pawn hash of the given size, endgame
-// knowledge. For the developer tools and tests; false when memory is short.
-bool buildEngineTables(int64_t pawnHashBytes);
+// Builds what a search needs with start-up's steps: the shared tables, a
+// context whose worker has an evaluation cache and a pawn hash of the given
+// size, endgame knowledge. For the developer tools and tests; null when memory
+// is short.
+EngineContext* buildEngine(int64_t pawnHashBytes);
 
 // Starts the engine thread on the configured context; false when start-up failed.
 bool engineStart(int argc, char** argv);

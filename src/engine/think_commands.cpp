@@ -10,7 +10,7 @@
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "eval/evaluate.h"
-#include "search/think.h"
+#include "engine/think.h"
 #include "search/timeman.h"
 
 namespace {
@@ -20,18 +20,18 @@ int32_t readClock(const char* text) { return static_cast<int32_t>(readNumber(tex
 // Whether a think that arrives during a search is the move the engine ponders
 // on (under UCI any think is a ponder hit); turns the search into a timed one.
 bool checkPonderHit(EngineContext& ctx, const char* move, int32_t own, int32_t opp) {
-    if (ctx.uciMode) {
-        ctx.clockOpp = opp;
-        ctx.clockOwn = own;
-        ctx.engineState = kThinking;
-        allocateTime(ctx, false);
+    if (ctx.control.uciMode) {
+        ctx.control.clockOpp = opp;
+        ctx.control.clockOwn = own;
+        ctx.control.engineState = kThinking;
+        allocateTime(ctx.worker, false);
         return true;
     }
-    if (ctx.engineState == kPondering && std::strcmp(ctx.ponderMoveText, move) == 0) {
-        ctx.engineState = kThinking;
-        ctx.clockOwn = own;
-        ctx.clockOpp = opp;
-        allocateTime(ctx, true);
+    if (ctx.control.engineState == kPondering && std::strcmp(ctx.ponderMoveText, move) == 0) {
+        ctx.control.engineState = kThinking;
+        ctx.control.clockOwn = own;
+        ctx.control.clockOpp = opp;
+        allocateTime(ctx.worker, true);
         return true;
     }
     return false;
@@ -40,7 +40,7 @@ bool checkPonderHit(EngineContext& ctx, const char* move, int32_t own, int32_t o
 // Plays the move that comes with a think or analyze; false (after the
 // "Illegal move" line) when it is not legal here.
 bool playOpponentMove(EngineContext& ctx, const char* move) {
-    if (positionValid && FAdvance(ctx.pos, move)) return true;
+    if (positionValid && FAdvance(ctx.worker.pos, move)) return true;
     guiSend("Illegal move: %s", move);
     return false;
 }
@@ -78,21 +78,21 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
 
 QUILLON_ENGINE_HANDLER(cmdLevel) {
     if (fthinking) return 1;
-    setTimeControl(ctx, readClock(tokens[1]), readClock(tokens[2]), readClock(tokens[3]));
+    setTimeControl(ctx.control, readClock(tokens[1]), readClock(tokens[2]), readClock(tokens[3]));
     releaseSlot();
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdSt) {
     if (fthinking) return 1;
-    setTimeControl(ctx, 1, readClock(tokens[1]), 0);
+    setTimeControl(ctx.control, 1, readClock(tokens[1]), 0);
     releaseSlot();
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdEval) {
     releaseSlot();
-    ctx.pos.ply[0].evalValid = 0;
-    evaluate(ctx.pos, ctx.pos.ply[0], -20000, 20000);
+    ctx.worker.pos.ply[0].evalValid = 0;
+    evaluate(ctx.worker.eval, ctx.worker.pos, ctx.worker.pos.ply[0], -20000, 20000);
     return 0;
 }

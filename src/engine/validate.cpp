@@ -129,6 +129,6 @@ bool setValidatedBoard(EngineContext& ctx, const char* fen) {
     if (!cleanFen(fen, cleaned, sizeof cleaned)) return false;
     setBoard(scratch, cleaned);
     if (opponentInCheck(scratch)) return false;
-    setBoard(ctx.pos, cleaned);
+    setBoard(ctx.worker.pos, cleaned);
     return true;
 }

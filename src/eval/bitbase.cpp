@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "base/options.h"
 #include "base/output.h"
 #include "eval/egbb.h"
-#include "eval/evalcache.h"
 
 bool bitbasesReady = false;
-int32_t bitbaseHits = 0;
 
 namespace {
 
@@ -27,14 +24,10 @@ constexpr ProbePiece kProbeOrder[5] = {{kPawn, 6}, {kKnight, 5}, {kBishop, 4}, {
 
 }  // namespace
 
-void resetBitbaseHits() { bitbaseHits = 0; }
-
-void loadBitbases() {
+void loadBitbases(const BitbaseSettings& settings) {
     bitbasesReady = false;
-    evalCacheClear(evalCache);
-    char folder[513];
-    optionString("egbb_dir", folder, sizeof folder);
-    if (!optionCheck("Use Scorpio bitbases") || folder[0] == 0) {
+    const char* folder = settings.folder;
+    if (!settings.enabled || folder[0] == 0) {
         unload_egbb();
         return;
     }
@@ -62,13 +55,13 @@ bool probeArguments(const Position& pos, int sideToMove, int args[9]) {
     return true;
 }
 
-bool probeBitbase(const Position& pos, int sideToMove, int32_t& score) {
+bool probeBitbase(const Position& pos, int sideToMove, int32_t& score, int32_t& hits) {
     if (!bitbasesReady) return false;
     int a[9];
     if (!probeArguments(pos, sideToMove, a)) return false;
     int result = probe_egbb_5men(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
     if (result == kEgbbNotFound) return false;
     score = result;
-    if (bitbaseHits < INT32_MAX) ++bitbaseHits;  // a long analysis must not overflow the count
+    if (hits < INT32_MAX) ++hits;  // a long analysis must not overflow the count
     return true;
 }

@@ -97,11 +97,11 @@ bool wrongBishopRule(const Position& pos, const PlyRecord& record, const EvalWor
     return false;
 }
 
-void initEG() {
+void initEG(const BitbaseSettings& bitbases) {
     guiDebug("start of initEG");
     int32_t start = msClock();
     initRecognizers();
-    loadBitbases();
+    loadBitbases(bitbases);
     loadKpkTable();
     guiDebug("end of initEG t=%d", msClock() - start);
 }

@@ -34,5 +34,7 @@ bool pawnlessEnding(const Position& pos, const PlyRecord& record, const EvalWork
 // with the side to move's score when it applies.
 bool wrongBishopRule(const Position& pos, const PlyRecord& record, const EvalWork& work, int32_t& score);
 
+struct BitbaseSettings;
+
 // Prepares all endgame knowledge: recognizers, bitbases, the KPK table.
-void initEG();
+void initEG(const BitbaseSettings& bitbases);

@@ -5,9 +5,7 @@
 
 #include "base/output.h"
 
-EvalCache evalCache;
-
-bool allocateEvalCache() {
+bool allocateEvalCache(EvalCache& evalCache) {
     if (evalCache.entries) return true;
     guiDebug("%d Kbytes eval cache memory (%d entries)", int(kEvalCacheEntries * sizeof(EvalCacheEntry) / 1024),
              int(kEvalCacheEntries));

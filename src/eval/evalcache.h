@@ -14,9 +14,10 @@ struct EvalCacheEntry {
 };
 static_assert(sizeof(EvalCacheEntry) == 16, "an eval cache entry takes 16 bytes");
 
-// EvalCache: a direct-mapped table of `count` entries (a power of two); the
-// slot of a key is its low word AND (count - 1). Never resized; emptied when
-// the endgame tables come or go, since they change the scores of small endings.
+// EvalCache: a direct-mapped table of `count` entries (a power of two), one
+// per search worker; the slot of a key is its low word AND (count - 1). Never
+// resized; emptied when the endgame tables come or go, since they change the
+// scores of small endings.
 struct EvalCache {
     EvalCacheEntry* entries;
     uint32_t count;
@@ -24,11 +25,9 @@ struct EvalCache {
 
 constexpr uint32_t kEvalCacheEntries = 16384;
 
-extern EvalCache evalCache;
-
 // Creates the cache once (later calls keep it), with its debug line. Returns
 // false when the memory cannot be had; the engine cannot start without it.
-bool allocateEvalCache();
+bool allocateEvalCache(EvalCache& evalCache);
 
 // The entry holding the record's key, or null.
 const EvalCacheEntry* evalCacheProbe(const EvalCache& cache, const PlyRecord& record);

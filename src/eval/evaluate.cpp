@@ -12,9 +12,6 @@
 #include "eval/tables.h"
 #include "eval/terms.h"
 
-EvalWork evalWork;
-EvalStats evalStats;
-
 namespace {
 
 using TermFunction = void (*)(const Position&, const PlyRecord&, EvalWork&);
@@ -39,20 +36,17 @@ constexpr TermStep kTermSteps[] = {
     {"king safety", evalKingSafety},
 };
 
-// The trace of the running evaluation (null outside evaluateTraced) and the
-// scores as they stood after its last row.
-EvalTrace* activeTrace = nullptr;
-int32_t tracedMid[2], tracedEnd[2];
-
-void traceRow(const EvalWork& work, const char* name) {
-    if (!activeTrace) return;
-    EvalTraceRow& row = activeTrace->rows[activeTrace->rowCount++];
+// Adds a row to the running trace, if any: what the scores gained since the last row.
+void traceRow(EvalWorker& eval, const char* name) {
+    if (!eval.trace) return;
+    const EvalWork& work = eval.work;
+    EvalTraceRow& row = eval.trace->rows[eval.trace->rowCount++];
     row.name = name;
     for (int c = 0; c < 2; ++c) {
-        row.mid[c] = work.midScore[c] - tracedMid[c];
-        row.end[c] = work.endScore[c] - tracedEnd[c];
-        tracedMid[c] = work.midScore[c];
-        tracedEnd[c] = work.endScore[c];
+        row.mid[c] = work.midScore[c] - eval.tracedMid[c];
+        row.end[c] = work.endScore[c] - eval.tracedEnd[c];
+        eval.tracedMid[c] = work.midScore[c];
+        eval.tracedEnd[c] = work.endScore[c];
     }
 }
 
@@ -69,14 +63,15 @@ void lowerScale(int32_t& scale, int32_t limit) { scale = std::min(scale, limit);
 int count(const Position& pos, int type, int colour) { return pos.pieceCount[pieceCode(type, colour)]; }
 int minors(const Position& pos, int colour) { return count(pos, kBishop, colour) + count(pos, kKnight, colour); }
 
-// Step 5: a recognizer of the material signatures may settle the position;
+// A recognizer of the material signatures may settle the position;
 // otherwise its scale factors start the material scales.
-bool recognize(const Position& pos, PlyRecord& record, EvalWork& work, int32_t& score) {
+bool recognize(EvalWorker& eval, const Position& pos, PlyRecord& record, int32_t& score) {
+    EvalWork& work = eval.work;
     const int black = pos.materialSignature[kBlack], white = pos.materialSignature[kWhite];
     RecognizerResult result;
-    if ((recognizerMask[black] >> white & 1) && recognizerTable[black][white](pos, record, result)) {
+    if ((recognizerMask[black] >> white & 1) && recognizerTable[black][white](eval, pos, record, result)) {
         if (!result.certain && result.kind != kEvalRecognised && !isQuiet(pos, record)) result.kind = kEvalRecognised;
-        ++evalStats.recognized;
+        ++eval.stats.recognized;
         score = finish(record, result.score, result.kind);
         return true;
     }
@@ -85,7 +80,7 @@ bool recognize(const Position& pos, PlyRecord& record, EvalWork& work, int32_t& 
     return false;
 }
 
-// Step 10: the pawn entry's scores and attacks start each colour's terms.
+// The pawn entry's scores and attacks start each colour's terms.
 void startTerms(const Position& pos, EvalWork& work) {
     for (int c = 0; c < 2; ++c) {
         const PawnSide& side = work.pawns->side[c];
@@ -97,7 +92,7 @@ void startTerms(const Position& pos, EvalWork& work) {
     setKingZones(pos, work);
 }
 
-// Step 12 for colour c against e: material imbalance and drawish material.
+// Material terms for colour c against e: material imbalance and drawish material.
 void materialTerms(const Position& pos, EvalWork& work, int c) {
     const int e = c ^ 1;
     const int32_t own = work.material[c], opp = work.material[e];
@@ -144,7 +139,7 @@ void materialTerms(const Position& pos, EvalWork& work, int c) {
     work.endScore[c] += work.mobilitySum[c] / 16;
 }
 
-// Step 13: one bishop each on squares of different colour.
+// Opposite bishops: one bishop each on squares of different colour.
 void oppositeBishops(const Position& pos, EvalWork& work) {
     const int pawnDifference = std::abs(count(pos, kPawn, 1) - count(pos, kPawn, 0));
     if (std::abs(work.material[1] - work.material[0]) > 10 || pawnDifference > 2) return;
@@ -162,22 +157,24 @@ void oppositeBishops(const Position& pos, EvalWork& work) {
     lowerScale(work.materialScale[1], limit);
 }
 
-// Step 14: each colour's material judged as if the enemy had a bare king.
-void oneSidedRecognizers(const Position& pos, const PlyRecord& record, EvalWork& work) {
+// One-sided recognizers: each colour's material judged as if the enemy had a bare king.
+void oneSidedRecognizers(EvalWorker& eval, const Position& pos, const PlyRecord& record) {
+    EvalWork& work = eval.work;
     const int signature[2] = {pos.materialSignature[kBlack], pos.materialSignature[kWhite]};
     for (int c : {kWhite, kBlack}) {
         const int black = c == kBlack ? signature[kBlack] : 0, white = c == kWhite ? signature[kWhite] : 0;
         if (!(recognizerMask[black] >> white & 1)) continue;
         RecognizerResult result;
-        if (!recognizerTable[black][white](pos, record, result)) continue;
+        if (!recognizerTable[black][white](eval, pos, record, result)) continue;
         lowerScale(work.materialScale[c], result.scale[c]);
         if (result.kind == kEvalExact && result.score == 0) lowerScale(work.materialScale[c], 25);
     }
 }
 
-// Step 15: both phases weighted by the enemy's material, the difference
+// Both phases weighted by the enemy's material, the difference
 // scaled for the side ahead and rounded toward zero to an even number.
-int32_t combine(const PlyRecord& record, const EvalWork& work) {
+int32_t combine(EvalWorker& eval, const PlyRecord& record) {
+    const EvalWork& work = eval.work;
     const int stm = record.side, opp = stm ^ 1;
     int32_t base[2], total[2];
     base[stm] = record.ownPawnMaterial + record.ownMaterial + work.tempoBonus;
@@ -188,17 +185,17 @@ int32_t combine(const PlyRecord& record, const EvalWork& work) {
                    work.endScore[c] * endPhaseWeight[p] / 8;
     }
     int32_t d = total[stm] - total[opp];
-    if (activeTrace) {
-        for (int c = 0; c < 2; ++c) activeTrace->base[c] = base[c], activeTrace->total[c] = total[c];
-        activeTrace->difference = d;
+    if (eval.trace) {
+        for (int c = 0; c < 2; ++c) eval.trace->base[c] = base[c], eval.trace->total[c] = total[c];
+        eval.trace->difference = d;
     }
     if (d > 0) d = d * work.materialScale[stm] / 256;
     if (d < 0) d = d * work.materialScale[opp] / 256;
     return d >= 0 ? d & ~1 : -((-d) & ~1);
 }
 
-int32_t fullEvaluation(const Position& pos, PlyRecord& record) {
-    EvalWork& work = evalWork;
+int32_t fullEvaluation(EvalWorker& eval, const Position& pos, PlyRecord& record) {
+    EvalWork& work = eval.work;
     work = EvalWork{};
     work.tempoBonus = 5;
     int pawns = 0;
@@ -208,14 +205,14 @@ int32_t fullEvaluation(const Position& pos, PlyRecord& record) {
         pawns += count(pos, kPawn, c);
     }
     int32_t score;
-    if (pawns <= 2 && work.phaseCount[0] + work.phaseCount[1] + pawns <= 4 && probeBitbase(pos, record.side, score)) {
-        ++evalStats.recognized;
+    if (pawns <= 2 && work.phaseCount[0] + work.phaseCount[1] + pawns <= 4 && probeBitbase(pos, record.side, score, eval.bitbaseHits)) {
+        ++eval.stats.recognized;
         return finish(record, score, kEvalExact);
     }
-    if (recognize(pos, record, work, score)) return score;
+    if (recognize(eval, pos, record, score)) return score;
 
     record.evalPartial = 1;
-    work.pawns = &evaluatePawns(pos, record);
+    work.pawns = &evaluatePawns(eval, pos, record);
     work.material[record.side] = record.ownMaterial;
     work.material[record.otherSide] = record.oppMaterial;
     if (record.ownPawnMaterial + record.oppPawnMaterial == 0) {
@@ -228,44 +225,44 @@ int32_t fullEvaluation(const Position& pos, PlyRecord& record) {
     if (wrongBishopRule(pos, record, work, score)) return score;
 
     startTerms(pos, work);
-    tracedMid[0] = tracedMid[1] = tracedEnd[0] = tracedEnd[1] = 0;
-    traceRow(work, "pawns");
+    eval.tracedMid[0] = eval.tracedMid[1] = eval.tracedEnd[0] = eval.tracedEnd[1] = 0;
+    traceRow(eval, "pawns");
     for (const TermStep& step : kTermSteps) {
         step.run(pos, record, work);
-        traceRow(work, step.name);
+        traceRow(eval, step.name);
     }
     materialTerms(pos, work, kBlack);
     materialTerms(pos, work, kWhite);
-    traceRow(work, "material");
+    traceRow(eval, "material");
     oppositeBishops(pos, work);
-    oneSidedRecognizers(pos, record, work);
-    int32_t d = combine(record, work);
-    if (activeTrace) activeTrace->complete = true;
-    ++evalStats.evaluations;
-    evalCacheStore(evalCache, record, d);
+    oneSidedRecognizers(eval, pos, record);
+    int32_t d = combine(eval, record);
+    if (eval.trace) eval.trace->complete = true;
+    ++eval.stats.evaluations;
+    evalCacheStore(eval.cache, record, d);
     return finish(record, d, kEvalPlain);
 }
 
 }  // namespace
 
-int32_t evaluate(const Position& pos, PlyRecord& record, int32_t, int32_t) {
+int32_t evaluate(EvalWorker& eval, const Position& pos, PlyRecord& record, int32_t, int32_t) {
     if (record.evalValid && !record.evalPartial) return record.evalScore;
-    ++evalStats.calls;
+    ++eval.stats.calls;
     record.evalKind = kEvalPlain;
-    if (const EvalCacheEntry* hit = evalCacheProbe(evalCache, record)) {
-        ++evalStats.cacheHits;
-        ++evalStats.evaluations;
+    if (const EvalCacheEntry* hit = evalCacheProbe(eval.cache, record)) {
+        ++eval.stats.cacheHits;
+        ++eval.stats.evaluations;
         return finish(record, hit->score, kEvalPlain);
     }
-    return fullEvaluation(pos, record);
+    return fullEvaluation(eval, pos, record);
 }
 
-int32_t evaluateTraced(const Position& pos, PlyRecord& record, EvalTrace& trace) {
+int32_t evaluateTraced(EvalWorker& eval, const Position& pos, PlyRecord& record, EvalTrace& trace) {
     trace = EvalTrace{};
-    activeTrace = &trace;
+    eval.trace = &trace;
     record.evalKind = kEvalPlain;
-    int32_t score = fullEvaluation(pos, record);
-    trace.work = evalWork;
-    activeTrace = nullptr;
+    int32_t score = fullEvaluation(eval, pos, record);
+    trace.work = eval.work;
+    eval.trace = nullptr;
     return score;
 }

@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "eval/evalcache.h"
 #include "eval/evalwork.h"
+#include "eval/pawns.h"
 
 // Counters of the evaluation for the search statistics; the search zeroes
 // them with its own counters (resetEvalStats) and prints them.
@@ -22,14 +23,6 @@ struct EvalStats {
     int64_t pawnProbes;
 };
 
-extern EvalStats evalStats;
-
-inline void resetEvalStats() { evalStats = {}; }
-
-// Static score of the record's position from the side to move's view; the
-// window is accepted and not used. Fills the record's evalScore, evalKind,
-// evalValid and evalPartial. Full-path results are even.
-int32_t evaluate(const Position& pos, PlyRecord& record, int32_t alpha, int32_t beta);
 
 // EvalTrace: what one full evaluation added, term by term, for the developer
 // tool. A row holds the middlegame and endgame points of each colour.
@@ -55,5 +48,30 @@ struct EvalTrace {
     bool complete;
 };
 
+// EvalWorker: everything the evaluations of one search worker write.
+//   work                  scratch of the running evaluation
+//   stats                 counters, reset with the search's
+//   cache                 the worker's evaluation cache
+//   pawnHash              the worker's pawn-structure table
+//   trace                 the trace being filled (null outside evaluateTraced)
+//   tracedMid, tracedEnd  the scores as they stood after the trace's last row
+//   bitbaseHits           bitbase probes that found the position since the
+//                         search reset the count; reported as its tbhits
+struct EvalWorker {
+    EvalWork work;
+    EvalStats stats;
+    EvalCache cache;
+    PawnHashTable pawnHash;
+    EvalTrace* trace;
+    int32_t tracedMid[2];
+    int32_t tracedEnd[2];
+    int32_t bitbaseHits;
+};
+
+// Static score of the record's position from the side to move's view; the
+// window is accepted and not used. Fills the record's evalScore, evalKind,
+// evalValid and evalPartial. Full-path results are even.
+int32_t evaluate(EvalWorker& eval, const Position& pos, PlyRecord& record, int32_t alpha, int32_t beta);
+
 // Evaluates with tracing into `trace` (the cache is neither read nor written).
-int32_t evaluateTraced(const Position& pos, PlyRecord& record, EvalTrace& trace);
+int32_t evaluateTraced(EvalWorker& eval, const Position& pos, PlyRecord& record, EvalTrace& trace);

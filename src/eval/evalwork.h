@@ -46,5 +46,3 @@ struct EvalWork {
     int32_t bishopSquare[2];
     const PawnHashEntry* pawns;
 };
-
-extern EvalWork evalWork;

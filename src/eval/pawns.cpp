@@ -9,8 +9,7 @@
 #include "eval/ranks.h"
 #include "eval/tables.h"
 
-PawnHashTable pawnHash;
-
+// Start-up tables, built by initPawnMasks and shared by every worker.
 Bitboard fileMask[8];
 Bitboard adjacentFilesMask[8];
 Bitboard frontFileSpan[2][64];
@@ -28,6 +27,7 @@ constexpr int64_t kMaxPawnHashBytes = 268435456;
 constexpr int32_t kFallbackEntries = 1024;
 constexpr int32_t kEntryBytes = sizeof(PawnHashEntry);
 
+// Start-up tables like the masks above, shared by every worker.
 Bitboard centreRegion[2];
 Bitboard centralBlock;
 
@@ -37,24 +37,6 @@ Bitboard ranksAhead(int colour, int rank) {
     for (int r = 0; r < 8; ++r)
         if (colour == kWhite ? r > rank : r < rank) ahead |= rankMask(r);
     return ahead;
-}
-
-void initPawnMasks() {
-    for (int f = 0; f < 8; ++f) fileMask[f] = Bitboard(0x0101010101010101ull) << f;
-    for (int f = 0; f < 8; ++f)
-        adjacentFilesMask[f] = (f > 0 ? fileMask[f - 1] : 0) | (f < 7 ? fileMask[f + 1] : 0);
-    for (int c = 0; c < 2; ++c)
-        for (int s = 0; s < 64; ++s) {
-            Bitboard ahead = ranksAhead(c, rankOf(s));
-            frontFileSpan[c][s] = fileMask[fileOf(s)] & ahead;
-            passageSpan[c][s] = adjacentFilesMask[fileOf(s)] & ahead;
-            supportSpan[c][s] = adjacentFilesMask[fileOf(s)] & ~ahead;
-        }
-    centreRegion[kBlack] = outpostRegion[kBlack];
-    centreRegion[kWhite] = outpostRegion[kWhite];
-    centralBlock = 0;
-    for (int rank = 2; rank <= 5; ++rank)
-        for (int file = 2; file <= 5; ++file) centralBlock |= squareBit(squareAt(file, rank));
 }
 
 // Most advanced own pawns with no enemy pawn ahead on their own or an adjacent file.
@@ -194,8 +176,25 @@ void computeEntry(const Position& pos, PawnHashEntry& entry) {
 
 }  // namespace
 
-int allocatePawnHash(int64_t bytes) {
-    initPawnMasks();
+void initPawnMasks() {
+    for (int f = 0; f < 8; ++f) fileMask[f] = Bitboard(0x0101010101010101ull) << f;
+    for (int f = 0; f < 8; ++f)
+        adjacentFilesMask[f] = (f > 0 ? fileMask[f - 1] : 0) | (f < 7 ? fileMask[f + 1] : 0);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 64; ++s) {
+            Bitboard ahead = ranksAhead(c, rankOf(s));
+            frontFileSpan[c][s] = fileMask[fileOf(s)] & ahead;
+            passageSpan[c][s] = adjacentFilesMask[fileOf(s)] & ahead;
+            supportSpan[c][s] = adjacentFilesMask[fileOf(s)] & ~ahead;
+        }
+    centreRegion[kBlack] = outpostRegion[kBlack];
+    centreRegion[kWhite] = outpostRegion[kWhite];
+    centralBlock = 0;
+    for (int rank = 2; rank <= 5; ++rank)
+        for (int file = 2; file <= 5; ++file) centralBlock |= squareBit(squareAt(file, rank));
+}
+
+int allocatePawnHash(PawnHashTable& pawnHash, int64_t bytes) {
     if (bytes < 1 || bytes > kMaxPawnHashBytes) bytes = kDefaultPawnHashBytes;
     int32_t entries = 1;
     if (bytes >= 256)
@@ -217,16 +216,17 @@ int allocatePawnHash(int64_t bytes) {
     }
     pawnHash.entries = table;
     pawnHash.mask = uint32_t(entries - 1);
-    clearPawnHash();
+    clearPawnHash(pawnHash);
     return 1;
 }
 
-void clearPawnHash() {
+void clearPawnHash(PawnHashTable& pawnHash) {
     if (pawnHash.entries) std::memset(pawnHash.entries, 0, size_t(pawnHash.mask + 1) * kEntryBytes);
 }
 
-const PawnHashEntry& evaluatePawns(const Position& pos, const PlyRecord& record) {
-    ++evalStats.pawnProbes;
+const PawnHashEntry& evaluatePawns(EvalWorker& eval, const Position& pos, const PlyRecord& record) {
+    ++eval.stats.pawnProbes;
+    const PawnHashTable& pawnHash = eval.pawnHash;
     PawnHashEntry& entry = pawnHash.entries[uint32_t(record.pawnKey) & pawnHash.mask];
     if (entry.key != record.pawnKey || !entry.filled) {
         computeEntry(pos, entry);

@@ -42,32 +42,35 @@ struct PawnHashEntry {
 };
 static_assert(sizeof(PawnHashEntry) == 128, "a pawn hash entry takes 128 bytes");
 
-// PawnHashTable: the one table of pawn entries, indexed by the low key word
-// AND mask; the length is a power of two.
+// PawnHashTable: a table of pawn entries, one per search worker, indexed by
+// the low key word AND mask; the length is a power of two.
 struct PawnHashTable {
     PawnHashEntry* entries;
     uint32_t mask;
 };
 
-extern PawnHashTable pawnHash;
+struct EvalWorker;
 
-// Masks of the pawn structure, built by allocatePawnHash.
+// Masks of the pawn structure, built once at start-up by initPawnMasks after
+// the evaluation tables and shared by every worker.
 extern Bitboard fileMask[8];
 extern Bitboard adjacentFilesMask[8];
 extern Bitboard frontFileSpan[2][64];  // [colour][square]: own file, strictly ahead
 extern Bitboard passageSpan[2][64];    // adjacent files, strictly ahead
 extern Bitboard supportSpan[2][64];    // adjacent files, own rank and everything behind
 
-// Builds the masks and sizes, allocates and clears the table for a request of
-// `bytes`, with the debug lines. Returns 1 on success, 0 when even the
-// fallback table cannot be had. May be called again to replace the table.
-int allocatePawnHash(int64_t bytes);
+void initPawnMasks();
+
+// Sizes, allocates and clears the table for a request of `bytes`, with the
+// debug lines. Returns 1 on success, 0 when even the fallback table cannot be
+// had. May be called again to replace the table.
+int allocatePawnHash(PawnHashTable& table, int64_t bytes);
 
 // Sets every entry to zero (the UCI clear-hash request).
-void clearPawnHash();
+void clearPawnHash(PawnHashTable& table);
 
-// The entry of the record's pawn key, found or computed in place.
-const PawnHashEntry& evaluatePawns(const Position& pos, const PlyRecord& record);
+// The entry of the record's pawn key in the worker's table, found or computed in place.
+const PawnHashEntry& evaluatePawns(EvalWorker& eval, const Position& pos, const PlyRecord& record);
 
 // Squares the pawns of `colour` in `pawns` attack.
 inline Bitboard pawnAttackSet(Bitboard pawns, int colour) {

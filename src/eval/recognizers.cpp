@@ -8,6 +8,7 @@
 
 #include "board/attacks.h"
 #include "eval/endgame.h"
+#include "eval/evaluate.h"
 #include "eval/kpk.h"
 #include "eval/pawns.h"
 #include "eval/ranks.h"
@@ -47,20 +48,20 @@ bool rookPawnsHeld(const Position& pos, int strong) {
     return promotion >= 0 && distance[pos.kingSquare[strong ^ 1]][promotion] <= 1;
 }
 
-bool kk(const Position&, const PlyRecord&, RecognizerResult& result) {
+bool kk(EvalWorker&, const Position&, const PlyRecord&, RecognizerResult& result) {
     result.scale[0] = result.scale[1] = 0;
     return draw(result, true);
 }
 
 template <int S>
-bool kbk(const Position& pos, const PlyRecord&, RecognizerResult& result) {
+bool kbk(EvalWorker&, const Position& pos, const PlyRecord&, RecognizerResult& result) {
     if (count(pos, kBishop, S) != 1) return false;
     result.scale[S] = 0;
     return draw(result, true);
 }
 
 template <int S>
-bool knk(const Position& pos, const PlyRecord&, RecognizerResult& result) {
+bool knk(EvalWorker&, const Position& pos, const PlyRecord&, RecognizerResult& result) {
     int knights = count(pos, kKnight, S);
     if (knights > 2) return false;
     result.scale[S] = 0;
@@ -68,13 +69,13 @@ bool knk(const Position& pos, const PlyRecord&, RecognizerResult& result) {
 }
 
 template <int S>
-bool kpk(const Position& pos, const PlyRecord& record, RecognizerResult& result) {
+bool kpk(EvalWorker&, const Position& pos, const PlyRecord& record, RecognizerResult& result) {
     if (count(pos, kPawn, S) == 1) return kpkRule(pos, record, S, result);
     return rookPawnsHeld(pos, S) && draw(result, false);
 }
 
 template <int S>
-bool kbpk(const Position& pos, const PlyRecord&, RecognizerResult& result) {
+bool kbpk(EvalWorker&, const Position& pos, const PlyRecord&, RecognizerResult& result) {
     if (count(pos, kBishop, S) != 1 || !rookPawnsHeld(pos, S)) return false;
     if (isDarkSquare(squareOf(pos, kBishop, S)) == isDarkSquare(rookPawnPromotion(pos, S))) return false;
     return draw(result, true);
@@ -82,7 +83,7 @@ bool kbpk(const Position& pos, const PlyRecord&, RecognizerResult& result) {
 
 // S has only pawns, D a single bishop or knight.
 template <int S, int MinorType>
-bool pawnsAgainstMinor(const Position& pos, const PlyRecord& record, RecognizerResult& result) {
+bool pawnsAgainstMinor(EvalWorker&, const Position& pos, const PlyRecord& record, RecognizerResult& result) {
     constexpr int D = S ^ 1;
     if (count(pos, MinorType, D) != 1) return false;
     if (rookPawnsHeld(pos, S)) return draw(result, true);
@@ -101,7 +102,7 @@ bool pawnsAgainstMinor(const Position& pos, const PlyRecord& record, RecognizerR
 }
 
 template <int S>
-bool kqkp(const Position& pos, const PlyRecord& record, RecognizerResult& result) {
+bool kqkp(EvalWorker&, const Position& pos, const PlyRecord& record, RecognizerResult& result) {
     constexpr int D = S ^ 1;
     if (count(pos, kQueen, S) != 1 || count(pos, kPawn, D) != 1) return false;
     const int pawn = squareOf(pos, kPawn, D), weakKing = pos.kingSquare[D];
@@ -110,7 +111,7 @@ bool kqkp(const Position& pos, const PlyRecord& record, RecognizerResult& result
                   200 + 5 * distance[weakKing][pawn] - 10 * distance[pos.kingSquare[S]][pawn]);
 }
 
-bool kbkb(const Position& pos, const PlyRecord&, RecognizerResult& result) {
+bool kbkb(EvalWorker&, const Position& pos, const PlyRecord&, RecognizerResult& result) {
     int black = count(pos, kBishop, kBlack), white = count(pos, kBishop, kWhite);
     if (black >= 3 || white >= 3) return false;
     if (black == 1 && white == 1) return draw(result, false);
@@ -120,14 +121,14 @@ bool kbkb(const Position& pos, const PlyRecord&, RecognizerResult& result) {
 
 // One piece of the type each: a level ending.
 template <int Type>
-bool levelPair(const Position& pos, const PlyRecord&, RecognizerResult& result) {
+bool levelPair(EvalWorker&, const Position& pos, const PlyRecord&, RecognizerResult& result) {
     if (count(pos, Type, kBlack) != 1 || count(pos, Type, kWhite) != 1) return false;
     result.kind = kEvalRecognised;
     return true;
 }
 
 template <int S>
-bool kqkr(const Position& pos, const PlyRecord& record, RecognizerResult& result) {
+bool kqkr(EvalWorker&, const Position& pos, const PlyRecord& record, RecognizerResult& result) {
     constexpr int D = S ^ 1;
     if (count(pos, kQueen, S) != 1 || count(pos, kRook, D) != 1) return false;
     const int weakKing = pos.kingSquare[D];
@@ -138,7 +139,7 @@ bool kqkr(const Position& pos, const PlyRecord& record, RecognizerResult& result
 }
 
 template <int S>
-bool krkb(const Position& pos, const PlyRecord& record, RecognizerResult& result) {
+bool krkb(EvalWorker&, const Position& pos, const PlyRecord& record, RecognizerResult& result) {
     constexpr int D = S ^ 1;
     if (count(pos, kRook, S) != 1 || count(pos, kBishop, D) != 1) return false;
     const int weakKing = pos.kingSquare[D];
@@ -148,7 +149,7 @@ bool krkb(const Position& pos, const PlyRecord& record, RecognizerResult& result
 }
 
 template <int S>
-bool krkn(const Position& pos, const PlyRecord& record, RecognizerResult& result) {
+bool krkn(EvalWorker&, const Position& pos, const PlyRecord& record, RecognizerResult& result) {
     constexpr int D = S ^ 1;
     if (count(pos, kRook, S) != 1 || count(pos, kKnight, D) != 1) return false;
     const int weakKing = pos.kingSquare[D];
@@ -180,7 +181,7 @@ int32_t rookCutOff(int rook, int pawn, int weakKing, int strongKing, int strong)
 }
 
 template <int S>
-bool krpkr(const Position& pos, const PlyRecord& record, RecognizerResult& result) {
+bool krpkr(EvalWorker&, const Position& pos, const PlyRecord& record, RecognizerResult& result) {
     constexpr int D = S ^ 1;
     if (count(pos, kRook, S) != 1 || count(pos, kPawn, S) != 1 || count(pos, kRook, D) != 1) return false;
     const int pawn = squareOf(pos, kPawn, S), rook = squareOf(pos, kRook, S);
@@ -191,10 +192,10 @@ bool krpkr(const Position& pos, const PlyRecord& record, RecognizerResult& resul
 }
 
 template <int S>
-bool kbpkb(const Position& pos, const PlyRecord& record, RecognizerResult& result) {
+bool kbpkb(EvalWorker& eval, const Position& pos, const PlyRecord& record, RecognizerResult& result) {
     constexpr int D = S ^ 1;
     if (count(pos, kBishop, S) != 1 || count(pos, kBishop, D) != 1) return false;
-    const PawnSide& side = evaluatePawns(pos, record).side[S];
+    const PawnSide& side = evaluatePawns(eval, pos, record).side[S];
     int files = 0;
     for (int f = 0; f < 8; ++f) files += side.pawnFiles[f];
     if (files != 1) return false;

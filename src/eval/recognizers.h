@@ -26,10 +26,12 @@ struct RecognizerResult {
 
 // A recognizer returns true when it settled the position; when it returns
 // false only the scale fields it lowered count.
-using Recognizer = bool (*)(const Position& pos, const PlyRecord& record, RecognizerResult& result);
+struct EvalWorker;
+using Recognizer = bool (*)(EvalWorker& eval, const Position& pos, const PlyRecord& record, RecognizerResult& result);
 
 // recognizerTable[black signature][white signature]; bit w of
-// recognizerMask[b] is set exactly where an entry exists.
+// recognizerMask[b] is set exactly where an entry exists. Start-up tables,
+// shared by every worker.
 extern Recognizer recognizerTable[32][32];
 extern uint32_t recognizerMask[32];
 

@@ -85,7 +85,7 @@ bool looksLikeMove(const char* token) {
 }
 
 void forwardMove(const char* move) {
-    guiLink.sideToMove = guiLink.sideToMove ^ 1;
+    guiLink.sideToMove ^= 1;  // atomic: the engine thread flips it too
     if (frontEnd.force)
         sendCommand("move %s", move);
     else if (frontEnd.mode == 0)

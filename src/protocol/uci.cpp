@@ -90,7 +90,7 @@ QUILLON_FE_HANDLER(fePosition) {
     if (movesAt < count && is(tokens[movesAt], "moves")) {
         for (int i = movesAt + 1; i < count; ++i) {
             sendCommand("move %s", tokens[i]);
-            guiLink.sideToMove = guiLink.sideToMove ^ 1;
+            guiLink.sideToMove ^= 1;  // atomic: the engine thread flips it too
         }
     }
     return 1;

@@ -233,7 +233,7 @@ QUILLON_FE_HANDLER(feEdit) {
 
 QUILLON_FE_HANDLER(feUndo) {
     sendCommand("undo");
-    guiLink.sideToMove = guiLink.sideToMove ^ 1;
+    guiLink.sideToMove ^= 1;  // atomic: the engine thread flips it too
     resumeAnalysis();
     return 1;
 }

@@ -1,6 +1,6 @@
 #include "search/draw.h"
 
-#include "engine/context.h"
+#include "search/worker.h"
 #include "search/report.h"
 
 namespace {
@@ -24,8 +24,8 @@ bool thirdOccurrence(const GameRecord& game) {
 
 }  // namespace
 
-bool isRepetition(const EngineContext& ctx, const PlyRecord* record) {
-    const GameRecord& game = ctx.pos.game;
+bool isRepetition(const SearchWorker& worker, const PlyRecord* record) {
+    const GameRecord& game = worker.pos.game;
     int n = game.historyLength;
     int clock = record->halfmoveClock;
     for (int distance = 4; distance <= clock && distance <= n; distance += 2)
@@ -33,12 +33,12 @@ bool isRepetition(const EngineContext& ctx, const PlyRecord* record) {
     return false;
 }
 
-void checkGameDraw(EngineContext& ctx) {
-    const PlyRecord* root = ctx.pos.ply;
+void checkGameDraw(SearchWorker& worker) {
+    const PlyRecord* root = worker.pos.ply;
     if (insufficientMaterial(root))
         sendResult("1/2-1/2", "Insufficient material");
     else if (root->halfmoveClock > 99)
         sendResult("1/2-1/2", "Draw by 50-move rule");
-    else if (thirdOccurrence(ctx.pos.game))
+    else if (thirdOccurrence(worker.pos.game))
         sendResult("1/2-1/2", "Draw by repetition");
 }

@@ -2,12 +2,12 @@
 
 #include "board/position.h"
 
-struct EngineContext;
+struct SearchWorker;
 
 // Whether the record's position occurred before in the reversible part of
 // the game and search line (same side to move, within the halfmove clock).
-bool isRepetition(const EngineContext& ctx, const PlyRecord* record);
+bool isRepetition(const SearchWorker& worker, const PlyRecord* record);
 
 // Announces a drawn game at the root: insufficient material, the fifty-move
 // rule or threefold repetition, in that order, at most one line.
-void checkGameDraw(EngineContext& ctx);
+void checkGameDraw(SearchWorker& worker);

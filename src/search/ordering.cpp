@@ -1,20 +1,12 @@
 #include "search/ordering.h"
 
-#include "engine/context.h"
+#include "search/worker.h"
 #include "search/quiesce.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/tt.h"
 
-CaptureOrderTable captureOrder;
-
-const int32_t kOrderValue[16] = {2000, 2000, 975, 975, 500, 500, 325, 325, 325, 325, 100, 100, 100, 100, 0, 0};
-
 namespace {
-
-// Victim base and victim value by victim type; index 6 stands for the en-passant codes 12 and 13.
-constexpr uint32_t kVictimBase[7] = {256, 240, 224, 208, 192, 176, 160};
-constexpr int32_t kVictimValue[7] = {2000, 975, 500, 325, 325, 100, 100};
 
 void setWord(MoveEntry& entry, uint32_t word) { entry.score = int32_t(word); }
 
@@ -23,19 +15,19 @@ uint32_t promotionWord(Move move) {
     return index == kPromoteQueen ? kOrderQueenPromotion : kOrderUnderPromotion + 100 - index;
 }
 
-uint32_t captureWord(EngineContext& ctx, PlyRecord* record, Move move) {
+uint32_t captureWord(SearchWorker& worker, PlyRecord* record, Move move) {
     int kind = moveKind(move), captured = moveCaptureField(move);
     uint32_t word = captureOrder[kind][captured];
     if ((word & kOrderBadCapture) && !isPromotion(move)) {
         int32_t gain = kOrderValue[captured] < kOrderValue[kind]
-                           ? staticExchange(ctx, record, moveFrom(move), moveTo(move))
+                           ? staticExchange(worker, record, moveFrom(move), moveTo(move))
                            : kOrderValue[captured] - kOrderValue[kind];
         if (gain >= 0) word = (word & 0xFFFFF) | kOrderGoodCapture;
     }
     return word;
 }
 
-uint32_t quietWord(Move move) { return kOrderQuiet + historyTable.history[historyIndex(move)]; }
+uint32_t quietWord(const SearchWorker& worker, Move move) { return kOrderQuiet + worker.history.history[historyIndex(move)]; }
 
 // Flags the first entry of the list that holds the move.
 void markMove(PlyRecord* record, Move move, uint32_t flag) {
@@ -49,47 +41,33 @@ void markMove(PlyRecord* record, Move move, uint32_t flag) {
 
 }  // namespace
 
-void buildCaptureOrder() {
-    for (int mover = 0; mover < 16; mover++) {
-        for (int victim = 0; victim < 16; victim++) {
-            if (mover > 13 || victim > 13) {
-                captureOrder[mover][victim] = 0;
-                continue;
-            }
-            int type = victim >> 1;
-            uint32_t cls = kVictimValue[type] >= kOrderValue[mover] ? kOrderGoodCapture : kOrderBadCapture;
-            captureOrder[mover][victim] = (kVictimBase[type] + uint32_t(mover / 2)) | cls;
-        }
-    }
-}
-
-void scoreMoves(EngineContext& ctx, PlyRecord* record) {
+void scoreMoves(SearchWorker& worker, PlyRecord* record) {
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
         if (moveCaptureField(move) != 0)
-            setWord(*entry, captureWord(ctx, record, move));
+            setWord(*entry, captureWord(worker, record, move));
         else if (isPromotion(move))
             setWord(*entry, promotionWord(move));
         else
-            setWord(*entry, quietWord(move));
+            setWord(*entry, quietWord(worker, move));
     }
 }
 
-void scoreQuiesceMoves(EngineContext& ctx, PlyRecord* record) {
+void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record) {
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
         if (isPromotion(move))
             setWord(*entry, promotionWord(move));
         else if (moveCaptureField(move) != 0)
-            setWord(*entry, captureWord(ctx, record, move));
+            setWord(*entry, captureWord(worker, record, move));
         else
-            setWord(*entry, quietWord(move));
+            setWord(*entry, quietWord(worker, move));
     }
 }
 
-void markKillers(PlyRecord* record, int ply) {
-    const Move* mate = killerTable.mateKillers[ply];
-    const Move* plain = killerTable.killers[ply];
+void markKillers(SearchWorker& worker, PlyRecord* record, int ply) {
+    const Move* mate = worker.killers.mateKillers[ply];
+    const Move* plain = worker.killers.killers[ply];
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
         uint32_t flag = 0;
@@ -99,7 +77,7 @@ void markKillers(PlyRecord* record, int ply) {
             flag = kOrderKiller;
         if (flag) {
             setWord(*entry, orderWord(*entry) | flag);
-            searchStats.killerMarks++;
+            worker.stats.killerMarks++;
         }
     }
 }
@@ -109,4 +87,4 @@ void markHashMove(PlyRecord* record, const TTEntry* entry) {
     markMove(record, ttMove(*entry), kOrderHashMove);
 }
 
-void markPvMove(PlyRecord* record, int ply) { markMove(record, prevPV[ply].move, kOrderPvMove); }
+void markPvMove(const SearchWorker& worker, PlyRecord* record, int ply) { markMove(record, worker.prevPV[ply].move, kOrderPvMove); }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "board/position.h"
 
-struct EngineContext;
+struct SearchWorker;
 struct TTEntry;
 
 // Ordering word of a move-list entry, compared unsigned, largest first:
@@ -35,30 +36,43 @@ constexpr uint32_t kOrderCaptureClasses = 0x6000000;
 // A word below this is a plain quiet move, a losing capture or a capturing promotion.
 constexpr uint32_t kOrderPrunable = 0x400000;
 
+// Ordering values by piece code (king 2000, both minor pieces 325).
+constexpr int32_t kOrderValue[16] = {2000, 2000, 975, 975, 500, 500, 325, 325, 325, 325, 100, 100, 100, 100, 0, 0};
+
 // CaptureOrderTable: by mover code (the move's kind) and captured code, the
 // capture's base word: rank OR class (good or bad). Rows and columns 14 and
 // 15 stay 0.
-using CaptureOrderTable = uint32_t[16][16];
-extern CaptureOrderTable captureOrder;
+using CaptureOrderTable = std::array<std::array<uint32_t, 16>, 16>;
 
-// Ordering values by piece code (king 2000, both minor pieces 325).
-extern const int32_t kOrderValue[16];
+constexpr CaptureOrderTable makeCaptureOrder() {
+    // Victim base by victim type; index 6 stands for the en-passant codes 12 and 13.
+    constexpr uint32_t kVictimBase[7] = {256, 240, 224, 208, 192, 176, 160};
+    CaptureOrderTable table{};
+    for (int mover = 0; mover < 14; mover++) {
+        for (int victim = 0; victim < 14; victim++) {
+            uint32_t cls = kOrderValue[victim] >= kOrderValue[mover] ? kOrderGoodCapture : kOrderBadCapture;
+            table[mover][victim] = (kVictimBase[victim >> 1] + uint32_t(mover / 2)) | cls;
+        }
+    }
+    return table;
+}
 
-void buildCaptureOrder();
+// A constant table, computed by the compiler: shared by every worker.
+inline constexpr CaptureOrderTable captureOrder = makeCaptureOrder();
 
 // Ordering words of the main search's move list of the record.
-void scoreMoves(EngineContext& ctx, PlyRecord* record);
+void scoreMoves(SearchWorker& worker, PlyRecord* record);
 
 // The same for quiescence: promotions are ranked as promotions even when they capture.
-void scoreQuiesceMoves(EngineContext& ctx, PlyRecord* record);
+void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record);
 
 // Flags the ply's killers and mate killers in the list.
-void markKillers(PlyRecord* record, int ply);
+void markKillers(SearchWorker& worker, PlyRecord* record, int ply);
 
 // Flags the table entry's move (nothing without an entry or move).
 void markHashMove(PlyRecord* record, const TTEntry* entry);
 
 // Flags the previous variation's move of the ply.
-void markPvMove(PlyRecord* record, int ply);
+void markPvMove(const SearchWorker& worker, PlyRecord* record, int ply);
 
 inline uint32_t orderWord(const MoveEntry& entry) { return uint32_t(entry.score); }

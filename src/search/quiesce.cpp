@@ -3,7 +3,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "engine/context.h"
+#include "search/worker.h"
 #include "eval/evaluate.h"
 #include "search/draw.h"
 #include "search/ordering.h"
@@ -108,11 +108,11 @@ struct QuiesceNode {
 };
 
 // Searches one move already made; true when it cuts off (the node returns node.best).
-bool searchMadeMove(EngineContext& ctx, PlyRecord* record, Move move, QuiesceNode& node) {
+bool searchMadeMove(SearchWorker& worker, PlyRecord* record, Move move, QuiesceNode& node) {
     PlyRecord* child = record + 1;
     child->depth = record->depth - 1;
-    int32_t score = -quiesce(ctx, child, -node.beta, -node.alpha, false);
-    unmakeMove(ctx.pos, record, move);
+    int32_t score = -quiesce(worker, child, -node.beta, -node.alpha, false);
+    unmakeMove(worker.pos, record, move);
     if (score >= node.beta) {
         takeVariation(record, move);
         record->currentMove = move;
@@ -130,19 +130,19 @@ bool searchMadeMove(EngineContext& ctx, PlyRecord* record, Move move, QuiesceNod
 
 // Quiet checks of the first quiescence ply that the defender cannot punish
 // by taking the checker. True on a cut-off.
-bool searchQuietChecks(EngineContext& ctx, PlyRecord* record, QuiesceNode& node) {
-    Position& pos = ctx.pos;
+bool searchQuietChecks(SearchWorker& worker, PlyRecord* record, QuiesceNode& node) {
+    Position& pos = worker.pos;
     MoveEntry* end = genQuietChecks(pos, record, record->listStart);
-    scoreQuiesceMoves(ctx, record);
+    scoreQuiesceMoves(worker, record);
     for (MoveEntry* next = record->listStart; next < end; next++) {
         pickNextMove(next, end);
         Move move = next->move;
         makeMove(pos, record, move);
-        if (record[1].checkCount == 0 || checkerSafety(ctx, record + 1, moveTo(move)) < 0) {
+        if (record[1].checkCount == 0 || checkerSafety(worker, record + 1, moveTo(move)) < 0) {
             unmakeMove(pos, record, move);
             continue;
         }
-        if (searchMadeMove(ctx, record, move, node)) return true;
+        if (searchMadeMove(worker, record, move, node)) return true;
     }
     return false;
 }
@@ -150,22 +150,22 @@ bool searchQuietChecks(EngineContext& ctx, PlyRecord* record, QuiesceNode& node)
 // Null-move probe of a stand-pat node: when passing loses more than the
 // margin, the node is searched full-width at depth 0 (move hints only).
 // True when that search ran; its score is in `score`.
-bool standPatHidesThreat(EngineContext& ctx, PlyRecord* record, int32_t entryAlpha, int32_t beta,
+bool standPatHidesThreat(SearchWorker& worker, PlyRecord* record, int32_t entryAlpha, int32_t beta,
                          const QuiesceNode& node, int32_t* score) {
-    Position& pos = ctx.pos;
-    searchStats.threatProbes++;
+    Position& pos = worker.pos;
+    worker.stats.threatProbes++;
     makeNullMove(pos, record);
     record[1].depth = record->depth - 1;
-    int32_t passScore = quiesce(ctx, record + 1, kThreatMargin + 1 - beta, kThreatMargin + 1 - node.alpha, true);
+    int32_t passScore = quiesce(worker, record + 1, kThreatMargin + 1 - beta, kThreatMargin + 1 - node.alpha, true);
     unmakeNullMove(pos);
     if (kThreatMargin - passScore >= node.alpha) return false;
-    bool storeEnabled = ctx.ttStoreEnabled;
+    bool storeEnabled = worker.ttStoreEnabled;
     record->depth = 0;
-    ctx.ttStoreEnabled = false;
+    worker.ttStoreEnabled = false;
     record->inVerification = 1;
     record->childReduced = 0;
-    *score = pvSearch(ctx, record, entryAlpha, beta);
-    ctx.ttStoreEnabled = storeEnabled;
+    *score = pvSearch(worker, record, entryAlpha, beta);
+    worker.ttStoreEnabled = storeEnabled;
     record->inVerification = 0;
     record->currentMove = node.bestMove;
     return true;
@@ -173,16 +173,16 @@ bool standPatHidesThreat(EngineContext& ctx, PlyRecord* record, int32_t entryAlp
 
 }  // namespace
 
-int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta, bool firstPly) {
-    Position& pos = ctx.pos;
-    int ply = plyOf(ctx, record);
-    searchStats.quiesceNodes++;
-    if (countNodeAndPoll(ctx, record)) return 0;
+int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta, bool firstPly) {
+    Position& pos = worker.pos;
+    int ply = plyOf(worker, record);
+    worker.stats.quiesceNodes++;
+    if (countNodeAndPoll(worker, record)) return 0;
     record->currentMove = 0;
     record->pvLength = 0;
     if (ply < kMaxPly) record[1].currentMove = 0;
-    if (isRepetition(ctx, record)) {
-        searchStats.repetitions++;
+    if (isRepetition(worker, record)) {
+        worker.stats.repetitions++;
         return 0;
     }
     bool zeroWindow = alpha + 1 == beta;
@@ -191,7 +191,7 @@ int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t be
         alpha = ply - 32767;
     }
     int32_t entryAlpha = alpha;
-    int32_t eval = evaluate(pos, *record, alpha, beta);
+    int32_t eval = evaluate(worker.eval, pos, *record, alpha, beta);
     if (ply > kStandPatPly || moveStackFull(pos, record)) return eval;
 
     bool inCheck = record->checkCount != 0;
@@ -211,7 +211,7 @@ int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t be
     }
     bool anyMove = end != record->listStart;
 
-    scoreQuiesceMoves(ctx, record);
+    scoreQuiesceMoves(worker, record);
     for (MoveEntry* next = record->listStart; next < end; next++) {
         pickNextMove(next, end);
         Move move = next->move;
@@ -224,7 +224,7 @@ int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t be
             bool searchCheck = firstPly && record[1].checkCount != 0;
             int32_t futilityValue = futilityBase + futilityGain(move);
             if (!searchCheck && zeroWindow && futilityValue <= node.alpha) {
-                searchStats.quiesceFutilityPrunes++;
+                worker.stats.quiesceFutilityPrunes++;
                 if (futilityValue > node.best) {
                     node.best = futilityValue;
                     node.bestMove = 0;
@@ -234,7 +234,7 @@ int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t be
                 continue;
             }
         }
-        if (searchMadeMove(ctx, record, move, node)) return node.best;
+        if (searchMadeMove(worker, record, move, node)) return node.best;
     }
 
     if (inCheck) {
@@ -243,20 +243,20 @@ int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t be
     }
 
     int32_t threatCeiling = node.bestMove == 0 ? node.best : -kInfinity;
-    if (firstPly && record->ownMaterial >= 500 && searchQuietChecks(ctx, record, node)) return node.best;
+    if (firstPly && record->ownMaterial >= 500 && searchQuietChecks(worker, record, node)) return node.best;
 
     // A search started here would drop straight back into quiescence beyond the full-width plies.
     bool mayProbe = ply <= kMaxFullWidthPly && (ply <= 4 || !record[-4].inVerification);
     if (firstQuiescePly && entryAlpha < node.best && node.best <= threatCeiling + kThreatMargin && mayProbe) {
         int32_t score;
-        if (standPatHidesThreat(ctx, record, entryAlpha, beta, node, &score)) return score;
+        if (standPatHidesThreat(worker, record, entryAlpha, beta, node, &score)) return score;
     }
     record->currentMove = node.bestMove;
     return node.best;
 }
 
-int32_t staticExchange(EngineContext& ctx, const PlyRecord* record, int from, int to) {
-    const Position& pos = ctx.pos;
+int32_t staticExchange(SearchWorker& worker, const PlyRecord* record, int from, int to) {
+    const Position& pos = worker.pos;
     Bitboard occupied = pos.pieces[kOccupied] & ~(Bitboard(1) << from);
     int opponent = record->side ^ 1;
     int32_t target = kExchangeValue[pos.board[to]];
@@ -264,8 +264,8 @@ int32_t staticExchange(EngineContext& ctx, const PlyRecord* record, int from, in
     return playExchange(pos, to, occupied, opponent, kExchangeValue[pos.board[from]], target);
 }
 
-int32_t checkerSafety(EngineContext& ctx, const PlyRecord* record, int square) {
-    const Position& pos = ctx.pos;
+int32_t checkerSafety(SearchWorker& worker, const PlyRecord* record, int square) {
+    const Position& pos = worker.pos;
     Bitboard occupied = pos.pieces[kOccupied];
     int defender = record->side;
     if (!(attackersWith(pos, square, occupied) & pos.pieces[colourSet(defender)])) return 0;

@@ -4,7 +4,7 @@
 
 #include "board/position.h"
 
-struct EngineContext;
+struct SearchWorker;
 
 // Values of captured pieces by capture field (codes 12/13: the pawn taken en passant).
 constexpr int32_t kCaptureValue[16] = {0, 0, 975, 975, 500, 500, 325, 325, 324, 324, 100, 100, 100, 100, 0, 0};
@@ -16,12 +16,12 @@ constexpr int32_t kExchangeValue[16] = {0, 0, 975, 975, 500, 500, 325, 325, 325,
 constexpr int32_t kQuiesceMark = int32_t(0x80000000u);
 
 // Quiescence search (fail-soft); `firstPly` for the calls from the full-width search.
-int32_t quiesce(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta, bool firstPly);
+int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta, bool firstPly);
 
 // Material balance of the exchange on `to` begun by the piece on `from`, for
 // the side making the capture.
-int32_t staticExchange(EngineContext& ctx, const PlyRecord* record, int from, int to);
+int32_t staticExchange(SearchWorker& worker, const PlyRecord* record, int from, int to);
 
 // After a checking move: 0 when the side in check cannot win material by
 // taking the checker on `square`, else minus what it wins.
-int32_t checkerSafety(EngineContext& ctx, const PlyRecord* record, int square);
+int32_t checkerSafety(SearchWorker& worker, const PlyRecord* record, int square);

@@ -5,27 +5,18 @@
 
 #include "base/clock.h"
 #include "base/gui_link.h"
-#include "base/options.h"
 #include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "engine/context.h"
-#include "eval/bitbase.h"
+#include "search/worker.h"
 #include "eval/evaluate.h"
-#include "protocol/frontend.h"
 #include "search/quiesce.h"
 #include "search/search.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 
 namespace {
-
-constexpr const char* kColourName[2] = {"Black", "White"};
-
-// Earliest times of the next UCI info line and current line; never reset.
-int32_t nextInfoTime = 0;
-int32_t nextCurrLineTime = 0;
 
 constexpr int kMaxCurrLineMoves = 30;
 constexpr int kLineSize = 1024;
@@ -43,8 +34,8 @@ void appendWord(char* line, size_t* used, const char* word) {
 
 // Text of the root variation (SAN under xboard, coordinates under UCI).
 // Walking the line also leaves its full-width part in the table as move hints.
-void variationText(EngineContext& ctx, char* line) {
-    Position& pos = ctx.pos;
+void variationText(SearchWorker& worker, char* line) {
+    Position& pos = worker.pos;
     PlyRecord* root = pos.ply;
     int length = root->pvLength < kMaxPly - 1 ? root->pvLength : kMaxPly - 1;
     int32_t rootDepth = root->depth;
@@ -55,7 +46,7 @@ void variationText(EngineContext& ctx, char* line) {
         PlyRecord* record = &pos.ply[i];
         const MoveEntry& step = root->pv[i];
         char text[kSanTextSize];
-        if (ctx.uciMode) {
+        if (worker.control->uciMode) {
             moveToText(step.move, text);
         } else {
             if (i > 0) genAllMoves(pos, record);
@@ -66,7 +57,7 @@ void variationText(EngineContext& ctx, char* line) {
         appendWord(line, &used, text);
         record->depth = -1;
         if (step.score == kQuiesceMark) fullWidth = false;
-        if (fullWidth && !ttProbe(record)) ttStore(ctx, record, step.move, 0, -kInfinity, kInfinity, i + 1);
+        if (fullWidth && !ttProbe(worker, record)) ttStore(worker, record, step.move, 0, -kInfinity, kInfinity, i + 1);
         makeMove(pos, record, step.move);
     }
     for (int i = length - 1; i >= 0; i--) unmakeMove(pos, &pos.ply[i], root->pv[i].move);
@@ -75,18 +66,18 @@ void variationText(EngineContext& ctx, char* line) {
 
 }  // namespace
 
-void reportPV(EngineContext& ctx, int depth, int32_t score, int bound) {
-    const PlyRecord* root = ctx.pos.ply;
+void reportPV(SearchWorker& worker, int depth, int32_t score, int bound) {
+    const PlyRecord* root = worker.pos.ply;
     Move first = root->pvLength > 0 ? root->pv[0].move : 0;
-    applyScoreDrop(ctx, depth, score, first);
-    ctx.prevBestMove = first;
-    ctx.lastScore = score;
-    ctx.lastBound = bound;
-    if (!ctx.postEnabled && !ctx.uciMode) return;
+    applyScoreDrop(worker, depth, score, first);
+    worker.prevBestMove = first;
+    worker.lastScore = score;
+    worker.lastBound = bound;
+    if (!worker.control->postEnabled && !worker.control->uciMode) return;
     char line[kLineSize];
-    variationText(ctx, line);
+    variationText(worker, line);
     guiPrint("\n");
-    sendSearchLine(depth, ctx.selDepth, score, msClock() - ctx.searchStart, ctx.nodeCount, bound, line);
+    sendSearchLine(depth, worker.selDepth, score, msClock() - worker.control->searchStart, worker.nodeCount, bound, line);
 }
 
 void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
@@ -106,33 +97,33 @@ void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, u
     }
 }
 
-void sendInfoLine(EngineContext& ctx, bool force) {
-    if (!ctx.uciMode) return;
+void sendInfoLine(SearchWorker& worker, bool force) {
+    if (!worker.control->uciMode) return;
     int32_t now = msClock();
-    if (now <= nextInfoTime && !force) return;
-    int32_t elapsed = now - ctx.searchStart;
-    int nps = elapsed <= 100 ? 1 : int(float(ctx.nodeCount) * 1000.0f / float(elapsed));
-    ctx.tbhits = bitbaseHits;
-    guiSend("info time %d nodes %llu nps %d hashfull %d tbhits %d", elapsed, (unsigned long long)ctx.nodeCount, nps,
-            ttHashFull(), ctx.tbhits);
-    nextInfoTime = now + 1000;
+    if (now <= worker.nextInfoTime && !force) return;
+    int32_t elapsed = now - worker.control->searchStart;
+    int nps = elapsed <= 100 ? 1 : int(float(worker.nodeCount) * 1000.0f / float(elapsed));
+    worker.tbhits = worker.eval.bitbaseHits;
+    guiSend("info time %d nodes %llu nps %d hashfull %d tbhits %d", elapsed, (unsigned long long)worker.nodeCount, nps,
+            ttHashFull(worker.stats.ttNewEntries), worker.tbhits);
+    worker.nextInfoTime = now + 1000;
 }
 
-void sendCurrMove(EngineContext& ctx) {
-    if (!ctx.uciMode || msClock() - ctx.searchStart <= 1500) return;
-    guiSend("info currmove %s currmovenumber %d", ctx.currentMoveText, ctx.currentMoveNumber);
+void sendCurrMove(SearchWorker& worker) {
+    if (!worker.control->uciMode || msClock() - worker.control->searchStart <= 1500) return;
+    guiSend("info currmove %s currmovenumber %d", worker.currentMoveText, worker.currentMoveNumber);
 }
 
-void sendCurrLine(EngineContext& ctx, const PlyRecord* record) {
-    if (!ctx.uciMode || !optionCheck("UCI_ShowCurrLine")) return;
+void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
+    if (!worker.control->uciMode || !worker.control->settings.showCurrLine) return;
     int32_t now = msClock();
-    if (now <= nextCurrLineTime) return;
-    nextCurrLineTime = now + 1000;
+    if (now <= worker.nextCurrLineTime) return;
+    worker.nextCurrLineTime = now + 1000;
     char line[kLineSize];
     size_t used = 0;
     line[0] = 0;
     int moves = 0;
-    for (const PlyRecord* r = ctx.pos.ply; r < record && moves < kMaxCurrLineMoves; r++, moves++) {
+    for (const PlyRecord* r = worker.pos.ply; r < record && moves < kMaxCurrLineMoves; r++, moves++) {
         char text[8];
         moveToText(r->currentMove, text);
         size_t length = std::strlen(text);
@@ -145,8 +136,8 @@ void sendCurrLine(EngineContext& ctx, const PlyRecord* record) {
     guiSend("info currline %s", line);
 }
 
-void sendDepth(EngineContext& ctx) {
-    if (ctx.uciMode) guiSend("info depth %d", ctx.iterDepth);
+void sendDepth(SearchWorker& worker) {
+    if (worker.control->uciMode) guiSend("info depth %d", worker.iterDepth);
 }
 
 void sendBestMove(const char* best, const char* ponder) {
@@ -184,14 +175,15 @@ void announceMate(int winner) {
 
 void announceStalemate() { sendResult("1/2-1/2", "Stalemate"); }
 
-bool opponentMated(EngineContext& ctx) {
-    PlyRecord* root = ctx.pos.ply;
+bool opponentMated(SearchWorker& worker) {
+    PlyRecord* root = worker.pos.ply;
     if (root->checkCount == 0) return false;
-    return genAllMoves(ctx.pos, root) == root->listStart;
+    return genAllMoves(worker.pos, root) == root->listStart;
 }
 
-void sendSearchStats() {
-    const SearchStats& s = searchStats;
+void sendSearchStats(const SearchWorker& worker) {
+    const SearchStats& s = worker.stats;
+    const EvalStats& evalStats = worker.eval.stats;
     double firstMovePct = (s.firstMoveCuts + 1) * 100.0 / (s.betaCuts + 1);
     double firstFivePct = (s.firstFiveCuts + 1) * 100.0 / (s.betaCuts + 1);
     double entries = ttEntryCount();
@@ -209,8 +201,9 @@ void sendSearchStats() {
              int(s.nullVerifications), int(s.checkExtensions), 0, 0, int(evalStats.recognized), 0, 0);
 }
 
-void sendFinalStats() {
-    const SearchStats& s = searchStats;
+void sendFinalStats(const SearchWorker& worker) {
+    const SearchStats& s = worker.stats;
+    const EvalStats& evalStats = worker.eval.stats;
     guiPrint("# cut_H=%d cut_killer=%d cut_capt=%d cut_badcapt=%d cut_quies=%d bad=%d altMoves=%f fm=%d nmext=%d "
              "hphit=%d hpeval=%d sp=%d alpha exp=%d tot=%d\n",
              int(s.cutHash), int(s.cutKiller), int(s.cutCapture), int(s.cutBadCapture), int(s.cutQuiet), 0, 0.0, 0,

@@ -4,7 +4,10 @@
 
 #include "board/position.h"
 
-struct EngineContext;
+struct SearchWorker;
+
+// Colour names of the result lines, by colour (0 black, 1 white).
+constexpr const char* kColourName[2] = {"Black", "White"};
 
 // Bound flags of a reported variation.
 constexpr int kReportExact = 0;
@@ -13,23 +16,23 @@ constexpr int kReportFailLow = 2;
 
 // Reports the root variation: score-drop rule, table hints for its
 // full-width part, then the thinking or info line.
-void reportPV(EngineContext& ctx, int depth, int32_t score, int bound);
+void reportPV(SearchWorker& worker, int depth, int32_t score, int bound);
 
 // One thinking line (xboard) or "info depth" line (UCI).
 void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
                     const char* variation);
 
 // UCI only: time, nodes, speed, table use; at most once a second unless forced.
-void sendInfoLine(EngineContext& ctx, bool force);
+void sendInfoLine(SearchWorker& worker, bool force);
 
 // UCI only: the root move being searched, once the search is 1.5 s old.
-void sendCurrMove(EngineContext& ctx);
+void sendCurrMove(SearchWorker& worker);
 
 // UCI only, with "UCI_ShowCurrLine": the moves from the root to the record.
-void sendCurrLine(EngineContext& ctx, const PlyRecord* record);
+void sendCurrLine(SearchWorker& worker, const PlyRecord* record);
 
 // UCI only: the depth of the iteration starting.
-void sendDepth(EngineContext& ctx);
+void sendDepth(SearchWorker& worker);
 
 // The engine's move in the protocol's form; nothing when `best` is empty.
 void sendBestMove(const char* best, const char* ponder);
@@ -39,13 +42,13 @@ void announceMate(int winner);
 void announceStalemate();
 
 // Whether the side to move at the root is checkmated.
-bool opponentMated(EngineContext& ctx);
+bool opponentMated(SearchWorker& worker);
 
 // The two statistics lines written after a new best root move.
-void sendSearchStats();
+void sendSearchStats(const SearchWorker& worker);
 
 // The statistics line written at the end of every think.
-void sendFinalStats();
+void sendFinalStats(const SearchWorker& worker);
 
 // UCI mate scores and the move count "score mate" reports for them.
 inline bool isUciMateScore(int32_t score) { return score > 31999 || score < -31999; }

@@ -4,7 +4,6 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "engine/mailbox.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "search/draw.h"
@@ -15,20 +14,15 @@
 #include "search/timeman.h"
 #include "search/tt.h"
 
-KillerTable killerTable;
-HistoryTable historyTable;
-CounterMoveTable counterMoves;
-SearchStats searchStats;
-
-void resetSearchTables() {
-    std::memset(&searchStats, 0, sizeof searchStats);
-    resetEvalStats();
-    std::memset(&killerTable, 0, sizeof killerTable);
-    std::memset(&counterMoves, 0, sizeof counterMoves);
+void resetSearchTables(SearchWorker& worker) {
+    std::memset(&worker.stats, 0, sizeof worker.stats);
+    worker.eval.stats = {};
+    std::memset(&worker.killers, 0, sizeof worker.killers);
+    std::memset(&worker.counterMoves, 0, sizeof worker.counterMoves);
     for (int i = 0; i < kHistorySize; i++) {
-        historyTable.history[i] = 0;
-        historyTable.tried[i] = 1;
-        historyTable.cut[i] = 1;
+        worker.history.history[i] = 0;
+        worker.history.tried[i] = 1;
+        worker.history.cut[i] = 1;
     }
 }
 
@@ -43,14 +37,8 @@ void pickNextMove(MoveEntry* next, MoveEntry* end) {
 
 namespace {
 
-constexpr int kMaxTried = 256;
 constexpr int32_t kHistoryLimit = 0x100000;
 constexpr int kExtensionHorizon = 49;
-
-// Quiet moves searched by the node of each ply, for the history counters.
-// Searches that re-enter a ply (internal deepening, verification) finish
-// before that ply's own move loop begins, so one list per ply suffices.
-Move triedMoves[kMaxPly][kMaxTried];
 
 struct TriedList {
     Move* moves;
@@ -73,9 +61,9 @@ void takeVariation(PlyRecord* record, Move move) {
     record->pvLength = length + 1;
 }
 
-void clearKillers(int ply) {
-    killerTable.killers[ply][0] = killerTable.killers[ply][1] = 0;
-    killerTable.mateKillers[ply][0] = killerTable.mateKillers[ply][1] = 0;
+void clearKillers(SearchWorker& worker, int ply) {
+    worker.killers.killers[ply][0] = worker.killers.killers[ply][1] = 0;
+    worker.killers.mateKillers[ply][0] = worker.killers.mateKillers[ply][1] = 0;
 }
 
 void pushFront(Move* pair, Move move) {
@@ -84,43 +72,43 @@ void pushFront(Move* pair, Move move) {
     pair[0] = move;
 }
 
-void countCutCategory(uint32_t word) {
+void countCutCategory(SearchWorker& worker, uint32_t word) {
     if (word & kOrderHashMove)
-        searchStats.cutHash++;
+        worker.stats.cutHash++;
     else if (word & kOrderKillerBit)
-        searchStats.cutKiller++;
+        worker.stats.cutKiller++;
     else if (word & kOrderCaptureClasses)
-        searchStats.cutCapture++;
+        worker.stats.cutCapture++;
     else if (word & kOrderBadCapture)
-        searchStats.cutBadCapture++;
+        worker.stats.cutBadCapture++;
     else
-        searchStats.cutQuiet++;
+        worker.stats.cutQuiet++;
 }
 
-Move previousMove(const EngineContext& ctx, const PlyRecord* record) {
-    return record > ctx.pos.ply ? record[-1].currentMove : 0;
+Move previousMove(const SearchWorker& worker, const PlyRecord* record) {
+    return record > worker.pos.ply ? record[-1].currentMove : 0;
 }
 
 // History, tried and cut counters, counter move and killers after a node
 // whose best move is quiet.
-void rewardQuietMove(const EngineContext& ctx, const PlyRecord* record, int ply, Move best, int32_t score,
+void rewardQuietMove(SearchWorker& worker, const PlyRecord* record, int ply, Move best, int32_t score,
                      int32_t beta, const TriedList& tried) {
     if (best == 0 || moveCaptureField(best) != 0) return;
     int index = historyIndex(best);
-    historyTable.history[index] += uint32_t(ply * ply);
-    if (historyTable.history[index] >= uint32_t(kHistoryLimit)) {
-        searchStats.historyHalvings++;
-        for (uint32_t& h : historyTable.history) h = (h + 1) / 2;
+    worker.history.history[index] += uint32_t(ply * ply);
+    if (worker.history.history[index] >= uint32_t(kHistoryLimit)) {
+        worker.stats.historyHalvings++;
+        for (uint32_t& h : worker.history.history) h = (h + 1) / 2;
     }
     if (score >= beta) {
         for (int i = 0; i < tried.count; i++)
-            if (moveCaptureField(tried.moves[i]) == 0) historyTable.tried[historyIndex(tried.moves[i])]++;
-        historyTable.tried[index]++;
-        historyTable.cut[index]++;
+            if (moveCaptureField(tried.moves[i]) == 0) worker.history.tried[historyIndex(tried.moves[i])]++;
+        worker.history.tried[index]++;
+        worker.history.cut[index]++;
     }
-    Move previous = previousMove(ctx, record);
-    if (moveCaptureField(previous) == 0) pushFront(counterMoves.reply[historyIndex(previous)], best);
-    pushFront(score < kMateThreshold ? killerTable.killers[ply] : killerTable.mateKillers[ply], best);
+    Move previous = previousMove(worker, record);
+    if (moveCaptureField(previous) == 0) pushFront(worker.counterMoves.reply[historyIndex(previous)], best);
+    pushFront(score < kMateThreshold ? worker.killers.killers[ply] : worker.killers.mateKillers[ply], best);
 }
 
 // Evaluation bounds of recognised positions; true when `*score` answers the node.
@@ -141,7 +129,7 @@ bool evalBoundAnswers(PlyRecord* record, int32_t alpha, int32_t* beta, int32_t* 
 }
 
 // Zero-window table cut-off; true when `*score` answers the node.
-bool tableCut(const TTEntry* entry, int depth, int ply, int32_t alpha, int32_t beta, int32_t* score,
+bool tableCut(SearchWorker& worker, const TTEntry* entry, int depth, int ply, int32_t alpha, int32_t beta, int32_t* score,
               const TTEntry** usable) {
     *usable = entry;
     if (!entry) return false;
@@ -159,55 +147,55 @@ bool tableCut(const TTEntry* entry, int depth, int ply, int32_t alpha, int32_t b
     *score = scoreFromTable(stored, ply);
     bool cuts = (bound == kBoundLower && *score >= beta) || bound == kBoundExact ||
                 (bound == kBoundUpper && *score <= alpha);
-    if (cuts) searchStats.hashCuts++;
+    if (cuts) worker.stats.hashCuts++;
     return cuts;
 }
 
 // The null-move threat is aimed at the parent's move: it starts where that
 // move went, goes where it came from, or hits the piece threatened two plies up.
-bool threatConnected(const EngineContext& ctx, const PlyRecord* record) {
+bool threatConnected(const SearchWorker& worker, const PlyRecord* record) {
     Move threat = record->threatMove;
     Move parentMove = record[-1].currentMove;
     if (moveFrom(threat) == moveTo(parentMove) || moveTo(threat) == moveFrom(parentMove)) return true;
-    return record->threatVictim != 0 && record - 2 >= ctx.pos.ply && record->threatVictim == record[-2].threatVictim;
+    return record->threatVictim != 0 && record - 2 >= worker.pos.ply && record->threatVictim == record[-2].threatVictim;
 }
 
 enum NullOutcome { kNullNotTried, kNullFailed, kNullAnswers };
 
 // Null move with verification (step by step as the node needs it); on
 // kNullAnswers `*score` is the node's result.
-NullOutcome tryNullMove(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta, int32_t eval,
+NullOutcome tryNullMove(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta, int32_t eval,
                         int32_t* score) {
-    Position& pos = ctx.pos;
+    Position& pos = worker.pos;
     PlyRecord* child = record + 1;
     int depth = record->depth;
     if (record->checkCount || eval <= beta || record->ownMaterial <= 0 || depth <= 0 || record->inVerification)
         return kNullNotTried;
-    searchStats.nullTries++;
+    worker.stats.nullTries++;
     makeNullMove(pos, record);
     child->depth = depth - 4;
     int32_t s;
     if (child->depth < 0) {
         child->depth = -1;
-        s = -quiesce(ctx, child, -beta, -beta + 1, true);
+        s = -quiesce(worker, child, -beta, -beta + 1, true);
     } else {
-        s = -zwSearch(ctx, child, -beta, -beta + 1);
+        s = -zwSearch(worker, child, -beta, -beta + 1);
     }
     unmakeNullMove(pos);
-    if (searchStopped(ctx)) return *score = 0, kNullAnswers;
+    if (searchStopped(worker)) return *score = 0, kNullAnswers;
     if (s >= beta) {
-        searchStats.nullCuts++;
+        worker.stats.nullCuts++;
         if (depth <= 4) {
             record->currentMove = 0;
             return *score = s, kNullAnswers;
         }
-        searchStats.nullVerifications++;
+        worker.stats.nullVerifications++;
         record->inVerification = 1;
         record->depth = depth - 5;
-        s = zwSearch(ctx, record, alpha, beta);
+        s = zwSearch(worker, record, alpha, beta);
         record->depth = depth;
         record->inVerification = 0;
-        if (searchStopped(ctx)) return *score = 0, kNullAnswers;
+        if (searchStopped(worker)) return *score = 0, kNullAnswers;
         if (s >= beta) {
             record->currentMove = 0;
             return *score = s, kNullAnswers;
@@ -220,13 +208,13 @@ NullOutcome tryNullMove(EngineContext& ctx, PlyRecord* record, int32_t alpha, in
 // After a failed null move: the threat it revealed, and the signal that
 // makes a reduced parent search its move again. True when the node returns
 // the signal.
-bool threatSignals(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t nullScore) {
+bool threatSignals(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t nullScore) {
     record->threatMove = record[1].currentMove;
-    if (record->threatMove) record->threatVictim = ctx.pos.board[moveTo(record->threatMove)];
+    if (record->threatMove) record->threatVictim = worker.pos.board[moveTo(record->threatMove)];
     int depth = record->depth;
-    bool reducedParent = record > ctx.pos.ply && record[-1].childReduced;
+    bool reducedParent = record > worker.pos.ply && record[-1].childReduced;
     if (reducedParent && nullScore <= alpha && record->threatMove != 0 && depth <= 4) {
-        if (threatConnected(ctx, record)) return true;
+        if (threatConnected(worker, record)) return true;
         record->currentMove = 0;
         return false;
     }
@@ -238,41 +226,41 @@ bool isPlainQuiet(Move move, uint32_t word, Move parentThreat) {
     return !isPromotion(move) && word < kOrderPrunable && moveCaptureField(move) == 0 && move != parentThreat;
 }
 
-bool historyPrunes(Move move, int depth, Move threat) {
+bool historyPrunes(const SearchWorker& worker, Move move, int depth, Move threat) {
     int index = historyIndex(move);
-    int32_t scaled = int32_t(historyTable.cut[index] * uint32_t(depth + 1) * 1024u);
-    int32_t quotient = scaled / int32_t(historyTable.tried[index]);
+    int32_t scaled = int32_t(worker.history.cut[index] * uint32_t(depth + 1) * 1024u);
+    int32_t quotient = scaled / int32_t(worker.history.tried[index]);
     return quotient < 700 && moveFrom(move) != moveTo(threat);
 }
 
 }  // namespace
 
-bool countNodeAndPoll(EngineContext& ctx, PlyRecord* record) {
-    if (++ctx.nodeCount < ctx.nextPoll) return false;
-    ctx.nextPoll = ctx.nodeCount + 10000;
-    pollCommand(ctx);
-    checkTime(ctx);
-    if (searchStopped(ctx)) return true;
-    if (ctx.engineState == kThinking || ctx.engineState == kAnalysing) sendCurrLine(ctx, record);
+bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
+    if (++worker.nodeCount < worker.nextPoll) return false;
+    worker.nextPoll = worker.nodeCount + 10000;
+    worker.control->hooks.poll(worker.control->hooks.owner);
+    checkTime(worker);
+    if (searchStopped(worker)) return true;
+    if (worker.control->engineState == kThinking || worker.control->engineState == kAnalysing) sendCurrLine(worker, record);
     return false;
 }
 
-int32_t pvSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta) {
-    Position& pos = ctx.pos;
-    int ply = plyOf(ctx, record);
+int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta) {
+    Position& pos = worker.pos;
+    int ply = plyOf(worker, record);
     record->pvLength = 0;
     record->childReduced = 0;
     if (record->depth < 0 || ply > kMaxFullWidthPly || moveStackFull(pos, record))
-        return quiesce(ctx, record, alpha, beta, true);
-    if (searchStopped(ctx) || countNodeAndPoll(ctx, record)) return 0;
+        return quiesce(worker, record, alpha, beta, true);
+    if (searchStopped(worker) || countNodeAndPoll(worker, record)) return 0;
     record->currentMove = 0;
-    if (ply > 2 && isRepetition(ctx, record)) {
-        searchStats.repetitions++;
+    if (ply > 2 && isRepetition(worker, record)) {
+        worker.stats.repetitions++;
         return 0;
     }
 
-    if (!record->evalValid) evaluate(pos, *record, alpha, beta);
-    const TTEntry* entry = ttProbe(record);
+    if (!record->evalValid) evaluate(worker.eval, pos, *record, alpha, beta);
+    const TTEntry* entry = ttProbe(worker, record);
     int32_t callAlpha = alpha;
     if (alpha < ply - 32767) {
         alpha = ply - 32767;
@@ -290,20 +278,20 @@ int32_t pvSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
 
     int depth = record->depth;
     if ((!entry || ttMove(*entry) == 0) && depth > 1) {
-        searchStats.iid++;
+        worker.stats.iid++;
         record->depth = depth - 1;
         // A node the first pass shows to be mated is not searched again with
         // the wide window: when every move is mated at once no move can come
         // of it, and repeating that at each level of the deepening doubles
         // the work with every ply of depth.
-        int32_t score = pvSearch(ctx, record, alpha, beta);
+        int32_t score = pvSearch(worker, record, alpha, beta);
         if (score <= alpha && score > -kMateThreshold) {
-            searchStats.iidWide++;
-            pvSearch(ctx, record, -kInfinity, beta);
+            worker.stats.iidWide++;
+            pvSearch(worker, record, -kInfinity, beta);
         }
         record->depth = depth;
-        if (searchStopped(ctx)) return 0;
-        entry = ttProbe(record);
+        if (searchStopped(worker)) return 0;
+        entry = ttProbe(worker, record);
         record->currentMove = 0;
     }
 
@@ -313,20 +301,20 @@ int32_t pvSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
         record->pvLength = 0;
         return 0;
     }
-    clearKillers(ply + 4);
-    scoreMoves(ctx, record);
-    if (prevPV[ply].move) {
-        markPvMove(record, ply);
-        prevPV[ply].move = 0;
+    clearKillers(worker, ply + 4);
+    scoreMoves(worker, record);
+    if (worker.prevPV[ply].move) {
+        markPvMove(worker, record, ply);
+        worker.prevPV[ply].move = 0;
     }
     markHashMove(record, entry);
-    markKillers(record, ply);
+    markKillers(worker, record, ply);
     bool inCheck = record->checkCount != 0;
     if (count == 0) return inCheck ? ply - kMateBase : 0;
 
     PlyRecord* child = record + 1;
-    bool extendable = depth + ply - ctx.iterDepth <= kExtensionHorizon;
-    TriedList tried{triedMoves[ply - 1], 0};
+    bool extendable = depth + ply - worker.iterDepth <= kExtensionHorizon;
+    TriedList tried{worker.triedMoves[ply - 1], 0};
     int32_t best = -kInfinity;
     Move bestMove = 0;
     uint32_t bestWord = 0;
@@ -334,7 +322,7 @@ int32_t pvSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
         pickNextMove(next, end);
         Move move = next->move;
         bool recapture = extendable && moveCaptureField(move) != 0 && moveTo(move) == record->lastCaptureSquare &&
-                         staticExchange(ctx, record, moveFrom(move), moveTo(move)) >= -199;
+                         staticExchange(worker, record, moveFrom(move), moveTo(move)) >= -199;
         makeMove(pos, record, move);
         bool extend = extendable && (child->checkCount != 0 || (inCheck && count == 1) || isPawnToSeventh(move) ||
                                      recapture);
@@ -342,19 +330,19 @@ int32_t pvSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
         child->depth = childDepth;
         int32_t score;
         if (next == record->listStart) {
-            searchStats.pvFirstMoves++;
-            score = -pvSearch(ctx, child, -beta, -alpha);
+            worker.stats.pvFirstMoves++;
+            score = -pvSearch(worker, child, -beta, -alpha);
         } else {
-            searchStats.pvLaterMoves++;
-            score = -zwSearch(ctx, child, -alpha - 1, -alpha);
-            if (score > alpha && !searchStopped(ctx)) {
-                searchStats.pvReSearches++;
+            worker.stats.pvLaterMoves++;
+            score = -zwSearch(worker, child, -alpha - 1, -alpha);
+            if (score > alpha && !searchStopped(worker)) {
+                worker.stats.pvReSearches++;
                 child->depth = childDepth;
-                score = -pvSearch(ctx, child, -beta, -alpha);
+                score = -pvSearch(worker, child, -beta, -alpha);
             }
         }
         unmakeMove(pos, record, move);
-        if (searchStopped(ctx)) return 0;
+        if (searchStopped(worker)) return 0;
         if (score > best) {
             best = score;
             if (score > alpha) {
@@ -370,25 +358,25 @@ int32_t pvSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
 
     record->currentMove = bestMove;
     if (best > clampedAlpha) {
-        countCutCategory(bestWord);
-        if (!inCheck) rewardQuietMove(ctx, record, ply, bestMove, best, beta, tried);
+        countCutCategory(worker, bestWord);
+        if (!inCheck) rewardQuietMove(worker, record, ply, bestMove, best, beta, tried);
     }
-    ttStore(ctx, record, bestMove, best, callAlpha, beta, ply);
+    ttStore(worker, record, bestMove, best, callAlpha, beta, ply);
     return best;
 }
 
-int32_t zwSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t beta) {
-    Position& pos = ctx.pos;
-    int ply = plyOf(ctx, record);
+int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta) {
+    Position& pos = worker.pos;
+    int ply = plyOf(worker, record);
     record->pvLength = 0;
     record->childReduced = 0;
     if (record->depth < 0 || ply > kMaxFullWidthPly || moveStackFull(pos, record))
-        return quiesce(ctx, record, alpha, beta, true);
-    if (ply > ctx.selDepth) ctx.selDepth = ply;
-    if (searchStopped(ctx) || countNodeAndPoll(ctx, record)) return 0;
+        return quiesce(worker, record, alpha, beta, true);
+    if (ply > worker.selDepth) worker.selDepth = ply;
+    if (searchStopped(worker) || countNodeAndPoll(worker, record)) return 0;
     record->currentMove = 0;
-    if (ply > 2 && isRepetition(ctx, record)) {
-        searchStats.repetitions++;
+    if (ply > 2 && isRepetition(worker, record)) {
+        worker.stats.repetitions++;
         return 0;
     }
 
@@ -396,59 +384,59 @@ int32_t zwSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
     int32_t entryAlpha = alpha;
     int32_t answer;
     const TTEntry* entry;
-    if (tableCut(ttProbe(record), depth, ply, alpha, beta, &answer, &entry)) {
+    if (tableCut(worker, ttProbe(worker, record), depth, ply, alpha, beta, &answer, &entry)) {
         record->currentMove = ttMove(*entry);
         return answer;
     }
     if (alpha < ply - 32767 && beta <= ply - 32767) return beta;
     if (beta > kMateBase - ply && alpha >= kMateBase - ply) return alpha;
 
-    int32_t eval = record->evalValid ? record->evalScore : evaluate(pos, *record, alpha, beta);
+    int32_t eval = record->evalValid ? record->evalScore : evaluate(worker.eval, pos, *record, alpha, beta);
     if (record->evalValid && evalBoundAnswers(record, alpha, &beta, &answer)) return answer;
-    Bitboard passed = evaluatePawns(pos, *record).side[record->side].passed;
+    Bitboard passed = evaluatePawns(worker.eval, pos, *record).side[record->side].passed;
     record->threatVictim = 0;
     record->threatMove = kNoThreat;
 
     int32_t nullScore;
-    NullOutcome null = tryNullMove(ctx, record, alpha, beta, eval, &nullScore);
+    NullOutcome null = tryNullMove(worker, record, alpha, beta, eval, &nullScore);
     if (null == kNullAnswers) return nullScore;
-    if (null == kNullFailed && threatSignals(ctx, record, alpha, nullScore)) return kThreatSignal;
+    if (null == kNullFailed && threatSignals(worker, record, alpha, nullScore)) return kThreatSignal;
 
     if ((!entry || (ttMove(*entry) == 0 && entry->depthPlusOne <= depth - 2)) && depth > 3 && beta <= eval + 100) {
-        searchStats.iid++;
+        worker.stats.iid++;
         record->depth = depth - 2;
-        if (zwSearch(ctx, record, alpha - 100, beta - 100) >= beta - 100) zwSearch(ctx, record, alpha, beta);
+        if (zwSearch(worker, record, alpha - 100, beta - 100) >= beta - 100) zwSearch(worker, record, alpha, beta);
         record->depth = depth;
-        if (searchStopped(ctx)) return 0;
-        entry = ttProbe(record);
+        if (searchStopped(worker)) return 0;
+        entry = ttProbe(worker, record);
         record->currentMove = 0;
     }
 
     MoveEntry* end = genAllMoves(pos, record);
     int count = int(end - record->listStart);
     if (count > 0 && record->halfmoveClock > 99) return 0;
-    clearKillers(ply + 4);
-    scoreMoves(ctx, record);
+    clearKillers(worker, ply + 4);
+    scoreMoves(worker, record);
     markHashMove(record, entry);
-    markKillers(record, ply);
+    markKillers(worker, record, ply);
 
     bool inCheck = record->checkCount != 0;
     bool futile = !inCheck && depth <= 2;
     int32_t futilityValue = eval + (depth == 0 ? 100 : depth <= 2 ? 300 : 600);
-    Move previous = previousMove(ctx, record);
+    Move previous = previousMove(worker, record);
     Move counter[2] = {0, 0};
     if (moveCaptureField(previous) == 0) {
-        counter[0] = counterMoves.reply[historyIndex(previous)][0];
-        counter[1] = counterMoves.reply[historyIndex(previous)][1];
+        counter[0] = worker.counterMoves.reply[historyIndex(previous)][0];
+        counter[1] = worker.counterMoves.reply[historyIndex(previous)][1];
     }
     if (count == 0) return inCheck ? ply - kMateBase : 0;
 
     PlyRecord* child = record + 1;
     Move parentThreat = record > pos.ply ? record[-1].threatMove : kNoThreat;
-    bool extendable = depth + ply - ctx.iterDepth <= kExtensionHorizon;
+    bool extendable = depth + ply - worker.iterDepth <= kExtensionHorizon;
     bool singleEvasion = inCheck && count == 1;
     bool captureTestDone = false;
-    TriedList tried{triedMoves[ply - 1], 0};
+    TriedList tried{worker.triedMoves[ply - 1], 0};
     int32_t best = -kInfinity;
     Move bestMove = 0;
     uint32_t bestWord = 0;
@@ -460,16 +448,16 @@ int32_t zwSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
         uint32_t word = orderWord(*next);
         if (inCheck && !captureTestDone && (word & kOrderGoodCapture)) {
             captureTestDone = true;
-            int32_t gain = staticExchange(ctx, record, moveFrom(move), moveTo(move));
+            int32_t gain = staticExchange(worker, record, moveFrom(move), moveTo(move));
             if (depth != 0 && gain - kCaptureValue[moveCaptureField(previous)] > 200) record->depth = --depth;
         }
 
         makeMove(pos, record, move);
-        searchStats.zeroWindowMoves++;
+        worker.stats.zeroWindowMoves++;
         bool givesCheck = child->checkCount != 0;
         bool reducible = !singleEvasion && move != counter[0] && move != counter[1] && !isPromotion(move);
         if (givesCheck) {
-            searchStats.checkExtensions++;
+            worker.stats.checkExtensions++;
             reducible = false;
         }
         if (isPawnMove(move) && (isPawnToSeventh(move) || record->ownMaterial + record->oppMaterial <= 975 ||
@@ -480,35 +468,35 @@ int32_t zwSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
         bool plainQuiet = isPlainQuiet(move, word, parentThreat);
 
         if (!first && futile && reducible && plainQuiet && futilityValue <= alpha) {
-            searchStats.futilityPrunes++;
+            worker.stats.futilityPrunes++;
             if (futilityValue > best) best = futilityValue;
             unmakeMove(pos, record, move);
             continue;
         }
-        if (reducible && !inCheck && depth <= 4 && depth < ctx.iterDepth / 2 && searched > 3 && alpha > -32000 &&
-            plainQuiet && historyPrunes(move, depth, record->threatMove)) {
-            searchStats.historyPrunes++;
+        if (reducible && !inCheck && depth <= 4 && depth < worker.iterDepth / 2 && searched > 3 && alpha > -32000 &&
+            plainQuiet && historyPrunes(worker, move, depth, record->threatMove)) {
+            worker.stats.historyPrunes++;
             unmakeMove(pos, record, move);
             continue;
         }
         if (reducible && searched > 3 && !inCheck && depth > 1 && alpha > -32000 && plainQuiet) {
             record->childReduced = 1;
-            searchStats.reductions++;
+            worker.stats.reductions++;
             childDepth--;
         }
 
         child->depth = childDepth;
-        int32_t score = -zwSearch(ctx, child, -beta, -alpha);
+        int32_t score = -zwSearch(worker, child, -beta, -alpha);
         if (record->childReduced) {
             record->childReduced = 0;
-            if (score > alpha && !searchStopped(ctx)) {
-                searchStats.reSearchesAfterReduction++;
+            if (score > alpha && !searchStopped(worker)) {
+                worker.stats.reSearchesAfterReduction++;
                 child->depth = depth - 1;
-                score = -zwSearch(ctx, child, -beta, -alpha);
+                score = -zwSearch(worker, child, -beta, -alpha);
             }
         }
         unmakeMove(pos, record, move);
-        if (searchStopped(ctx)) return 0;
+        if (searchStopped(worker)) return 0;
         tried.moves[tried.count++] = move;
         if (score > best) {
             if (score > alpha) {
@@ -529,19 +517,19 @@ int32_t zwSearch(EngineContext& ctx, PlyRecord* record, int32_t alpha, int32_t b
 
     record->currentMove = bestMove;
     if (best <= entryAlpha) {
-        searchStats.allNodes++;
-        ttStoreBound(ctx, record, bestMove, best, kBoundUpper, ply);
+        worker.stats.allNodes++;
+        ttStoreBound(worker, record, bestMove, best, kBoundUpper, ply);
         return best;
     }
-    countCutCategory(bestWord);
+    countCutCategory(worker, bestWord);
     if (best >= beta) {
-        searchStats.betaCuts++;
-        if (cutAt == 0) searchStats.firstMoveCuts++;
-        if (cutAt < 5) searchStats.firstFiveCuts++;
+        worker.stats.betaCuts++;
+        if (cutAt == 0) worker.stats.firstMoveCuts++;
+        if (cutAt < 5) worker.stats.firstFiveCuts++;
     } else {
-        searchStats.alphaCuts++;
+        worker.stats.alphaCuts++;
     }
-    if (!record->inVerification && !inCheck) rewardQuietMove(ctx, record, ply, bestMove, best, beta, tried);
-    ttStoreBound(ctx, record, bestMove, best, kBoundLower, ply);
+    if (!record->inVerification && !inCheck) rewardQuietMove(worker, record, ply, bestMove, best, beta, tried);
+    ttStoreBound(worker, record, bestMove, best, kBoundLower, ply);
     return best;
 }

@@ -4,15 +4,11 @@
 #include <cstring>
 
 #include "base/clock.h"
-#include "base/options.h"
 #include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "engine/apply_options.h"
-#include "engine/book.h"
-#include "engine/context.h"
-#include "eval/bitbase.h"
+#include "search/worker.h"
 #include "eval/evaluate.h"
 #include "search/draw.h"
 #include "search/ordering.h"
@@ -22,63 +18,39 @@
 #include "search/timeman.h"
 #include "search/tt.h"
 
-RootMoveList rootMoves;
-MoveEntry prevPV[kPrevPvSize];
-
 namespace {
 
 constexpr int kMaxIterations = 64;
 constexpr uint64_t kFirstPoll = 2000;  // nodes before the first look at the mailbox
-constexpr int32_t kMateInOne = 32766;
-constexpr int32_t kMatedAtRoot = -32767;
 constexpr int32_t kLongMate = 32267;  // a mate score repeated beyond this ends a playing search
-constexpr const char* kColourName[2] = {"Black", "White"};
 
-// The move a search settles on, as coordinate texts ("" for none).
-struct SearchResult {
-    char best[8];
-    char ponder[8];
-};
-
-void clearRootMoves(EngineContext& ctx) {
-    rootMoves.count = 0;
-    ctx.rootMoveCount = 0;
-}
-
-// SAN text of a move of the record's current move list.
-void sanOf(EngineContext& ctx, PlyRecord* record, Move move, char* text) {
-    for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
-        if (entry->move != move) continue;
-        SanRecord san;
-        prepareSan(ctx.pos, record, entry, san);
-        sanToText(san, text);
-        return;
-    }
-    moveToText(move, text);
+void clearRootMoves(SearchWorker& worker) {
+    worker.rootMoves.count = 0;
+    worker.rootMoveCount = 0;
 }
 
 // Iteration 1: one root move per legal move, ordered by a quiescence look.
-void buildRootMoves(EngineContext& ctx, PlyRecord* root) {
-    Position& pos = ctx.pos;
+void buildRootMoves(SearchWorker& worker, PlyRecord* root) {
+    Position& pos = worker.pos;
     MoveEntry* end = genAllMoves(pos, root);
     int count = int(end - root->listStart);
-    scoreMoves(ctx, root);
+    scoreMoves(worker, root);
     for (int i = 0; i < count; i++) {
-        RootMove& rm = rootMoves.moves[i];
+        RootMove& rm = worker.rootMoves.moves[i];
         rm = RootMove{};
         rm.move = root->listStart[i].move;
         rm.order = orderWord(root->listStart[i]);
         moveToText(rm.move, rm.text);
     }
-    rootMoves.count = count;
-    ctx.rootMoveCount = count;
+    worker.rootMoves.count = count;
+    worker.rootMoveCount = count;
     PlyRecord* child = root + 1;
     for (int i = 0; i < count; i++) {
-        RootMove& rm = rootMoves.moves[i];
+        RootMove& rm = worker.rootMoves.moves[i];
         makeMove(pos, root, rm.move);
         child->depth = -2;
-        int32_t e = evaluate(pos, *child, -kInfinity, kInfinity);
-        int32_t score = quiesce(ctx, child, e, e + 1, true);
+        int32_t e = evaluate(worker.eval, pos, *child, -kInfinity, kInfinity);
+        int32_t score = quiesce(worker, child, e, e + 1, true);
         unmakeMove(pos, root, rm.move);
         rm.score = -score;
     }
@@ -86,11 +58,11 @@ void buildRootMoves(EngineContext& ctx, PlyRecord* root) {
 
 int64_t sortKey(const RootMove& rm) { return int64_t(rm.bonus) * 10000 + rm.score; }
 
-void sortRootMoves() {
-    for (int i = 0; i + 1 < rootMoves.count; i++) {
-        for (int j = i + 1; j < rootMoves.count; j++) {
-            RootMove& a = rootMoves.moves[i];
-            RootMove& b = rootMoves.moves[j];
+void sortRootMoves(SearchWorker& worker) {
+    for (int i = 0; i + 1 < worker.rootMoves.count; i++) {
+        for (int j = i + 1; j < worker.rootMoves.count; j++) {
+            RootMove& a = worker.rootMoves.moves[i];
+            RootMove& b = worker.rootMoves.moves[j];
             if (sortKey(b) > sortKey(a) || (sortKey(b) == sortKey(a) && b.nodes > a.nodes)) {
                 RootMove t = a;
                 a = b;
@@ -108,11 +80,11 @@ void takeRootVariation(PlyRecord* root, Move move) {
     root->pvLength = length + 1;
 }
 
-void setCurrentMove(EngineContext& ctx, PlyRecord* root, int number, const RootMove& rm) {
-    ctx.currentMoveNumber = number;
-    sanOf(ctx, root, rm.move, ctx.currentMoveSan);
-    moveToText(rm.move, ctx.currentMoveText);
-    sendCurrMove(ctx);
+void setCurrentMove(SearchWorker& worker, PlyRecord* root, int number, const RootMove& rm) {
+    worker.currentMoveNumber = number;
+    moveSan(worker, root, rm.move, worker.currentMoveSan);
+    moveToText(rm.move, worker.currentMoveText);
+    sendCurrMove(worker);
 }
 
 bool isPawnToSeventh(Move move) {
@@ -120,232 +92,127 @@ bool isPawnToSeventh(Move move) {
     return (moveKind(move) == kWhitePawn && rank == 6) || (moveKind(move) == kBlackPawn && rank == 1);
 }
 
+}  // namespace
+
 // Pass set-up: statistics, tables, clock, the previous variation.
-void startPass(EngineContext& ctx) {
-    PlyRecord* root = ctx.pos.ply;
-    resetSearchTables();
-    buildCaptureOrder();
-    clearRootMoves(ctx);
-    ctx.timeUp = false;
-    ctx.searchStart = msClock();
-    const GameRecord& game = ctx.pos.game;
+void startPass(SearchWorker& worker) {
+    PlyRecord* root = worker.pos.ply;
+    resetSearchTables(worker);
+    clearRootMoves(worker);
+    worker.control->timeUp = false;
+    worker.control->searchStart = msClock();
+    const GameRecord& game = worker.pos.game;
     bool expectedReply = false;
-    if (ctx.engineState == kThinking) {
-        allocateTime(ctx, false);
-        expectedReply = game.historyLength > 0 && game.gameMoves[game.historyLength - 1].move == prevPV[2].move;
+    if (worker.control->engineState == kThinking) {
+        allocateTime(worker, false);
+        expectedReply = game.historyLength > 0 && game.gameMoves[game.historyLength - 1].move == worker.prevPV[2].move;
     }
     root->pvLength = 0;
     if (expectedReply)
-        for (int p = 0; p < kMaxPly; p++) prevPV[p] = prevPV[p + 2];
+        for (int p = 0; p < kMaxPly; p++) worker.prevPV[p] = worker.prevPV[p + 2];
     else
-        savePV(ctx);
+        savePV(worker);
 }
 
-// Plays a book move when one applies; true when it did.
-bool playBookMove(EngineContext& ctx, SearchResult& result) {
-    if (!optionCheck("OwnBook") || ctx.pos.game.historyLength > 39) return false;
-    Move move;
-    if (!bookMove(ctx, &move)) return false;
-    char text[8];
-    moveToText(move, text);
-    if (!FAdvance(ctx.pos, text)) return false;
-    std::snprintf(result.best, sizeof result.best, "%s", text);
-    result.ponder[0] = 0;
-    if (!ctx.uciMode) sendBestMove(result.best, "");
-    return true;
-}
+namespace {
 
-void prepareIterations(EngineContext& ctx) {
-    PlyRecord* root = ctx.pos.ply;
+void prepareIterations(SearchWorker& worker) {
+    PlyRecord* root = worker.pos.ply;
     ttNewSearch();
-    ctx.nodeCount = 0;
+    worker.nodeCount = 0;
     // A node limit below the first poll brings that poll forward; a larger one
     // must not delay it, since no command (not even a stop) reaches the search
     // before its first poll.
-    ctx.nextPoll = ctx.nodeLimit && ctx.nodeLimit < kFirstPoll ? ctx.nodeLimit : kFirstPoll;
+    worker.nextPoll = worker.control->nodeLimit && worker.control->nodeLimit < kFirstPoll ? worker.control->nodeLimit : kFirstPoll;
     root->evalValid = 0;
-    ctx.tbhits = 0;
-    resetBitbaseHits();
-    ctx.refScore = evaluate(ctx.pos, *root, -20000, 20000);
-    ctx.iterDepth = 1;
-    ctx.stopPrev = false;
-    ctx.canStop = false;
-    ctx.prevBestMove = 0;
+    worker.tbhits = 0;
+    worker.eval.bitbaseHits = 0;
+    worker.refScore = evaluate(worker.eval, worker.pos, *root, -20000, 20000);
+    worker.iterDepth = 1;
+    worker.stopPrev = false;
+    worker.control->canStop = false;
+    worker.prevBestMove = 0;
 }
 
 // Iterative deepening until a stop rule, the clock or a command ends it.
-void iterate(EngineContext& ctx) {
-    PlyRecord* root = ctx.pos.ply;
+void iterate(SearchWorker& worker) {
+    PlyRecord* root = worker.pos.ply;
     int32_t previousScore = -kInfinity;
     for (int d = 1;; d++) {
-        ctx.selDepth = 0;
-        ctx.scoreDropped = false;
-        ctx.rootChanged = false;
-        ctx.iterDepth = d;
-        sendDepth(ctx);
+        worker.selDepth = 0;
+        worker.scoreDropped = false;
+        worker.rootChanged = false;
+        worker.iterDepth = d;
+        sendDepth(worker);
         root->depth = d - 1;
-        int32_t score = rootSearch(ctx, root, -kInfinity, kInfinity);
-        if (score > ctx.refScore || d < 4)
-            ctx.refScore = score;
+        int32_t score = rootSearch(worker, root, -kInfinity, kInfinity);
+        if (score > worker.refScore || d < 4)
+            worker.refScore = score;
         else
-            ctx.refScore = (score + ctx.refScore) / 2;
-        ctx.canStop = !ctx.scoreDropped;
-        guiPrint("# scoreDropped=%d rootChanged=%d stopPrev=%d => canStop=%d\n", ctx.scoreDropped, ctx.rootChanged,
-                 ctx.stopPrev, ctx.canStop);
-        ctx.stopPrev = ctx.scoreDropped;
-        savePV(ctx);
-        if (searchStopped(ctx)) return;
+            worker.refScore = (score + worker.refScore) / 2;
+        worker.control->canStop = !worker.scoreDropped;
+        guiPrint("# scoreDropped=%d rootChanged=%d stopPrev=%d => canStop=%d\n", worker.scoreDropped, worker.rootChanged,
+                 worker.stopPrev, worker.control->canStop);
+        worker.stopPrev = worker.scoreDropped;
+        savePV(worker);
+        if (searchStopped(worker)) return;
         if (score >= kInfinity || score <= -kInfinity) {
-            if (score <= -kInfinity) reportPV(ctx, d, score, kReportFailLow);
+            if (score <= -kInfinity) reportPV(worker, d, score, kReportFailLow);
             root->depth = d - 1;
-            score = rootSearch(ctx, root, -kInfinity, kInfinity);
-            savePV(ctx);
-            if (searchStopped(ctx)) return;
+            score = rootSearch(worker, root, -kInfinity, kInfinity);
+            savePV(worker);
+            if (searchStopped(worker)) return;
         }
-        ctx.lastScore = score;
-        ctx.lastBound = kReportExact;
+        worker.lastScore = score;
+        worker.lastBound = kReportExact;
         if (score == kMateInOne || score == kMatedAtRoot) return;
-        int state = ctx.engineState;
+        int state = worker.control->engineState;
         if (score == previousScore && score > kLongMate && state != kAnalysing) return;
-        bool singleMove = ctx.rootMoveCount == 1 && d >= 6;
+        bool singleMove = worker.rootMoveCount == 1 && d >= 6;
         if (singleMove && state == kThinking) return;
         if (!singleMove && state == kThinking) {
             int32_t now = msClock();
-            int32_t used = now - ctx.searchStart;
-            int32_t remaining = ctx.softDeadline - now;
-            if (ctx.canStop && !ctx.rootChanged && used > remaining) {
+            int32_t used = now - worker.control->searchStart;
+            int32_t remaining = worker.control->softDeadline - now;
+            if (worker.control->canStop && !worker.rootChanged && used > remaining) {
                 guiDebug("time : used=%d remaining =%d", used, remaining);
                 return;
             }
         }
-        if ((state == kThinking || state == kPondering) && ctx.depthLimit > 0 && ctx.depthLimit <= d) return;
+        if ((state == kThinking || state == kPondering) && worker.control->depthLimit > 0 && worker.control->depthLimit <= d) return;
         if (d >= kMaxIterations) return;
         previousScore = score;
     }
 }
 
-bool shouldOfferDraw(const EngineContext& ctx) {
-    const PlyRecord* root = ctx.pos.ply;  // the opponent is to move
-    int32_t mine = root->oppMaterial, theirs = root->ownMaterial;
-    if (mine + root->oppPawnMaterial == 0) return true;
-    if (root->oppPawnMaterial != 0 || root->ownPawnMaterial != 0) return false;
-    if (ctx.lastScore > 99 || ctx.clockOpp <= 29999) return false;
-    return (mine == theirs && mine < 976) || (mine <= 325 && theirs == 500) || (mine == 500 && theirs > 824);
-}
-
-bool shouldResign(const EngineContext& ctx) {
-    const PlyRecord* root = ctx.pos.ply;  // the opponent is to move
-    int32_t balance = (root->oppPawnMaterial + root->oppMaterial) - (root->ownPawnMaterial + root->ownMaterial);
-    return ctx.resign && ctx.lastScore < -1200 && ctx.clockOpp > 29999 && root->halfmoveClock <= 10 &&
-           balance <= -500;
-}
-
-void resignGame(const EngineContext& ctx) {
-    const PlyRecord* root = ctx.pos.ply;
-    char result[8], reason[32];
-    std::snprintf(result, sizeof result, "%d-%d", root->side, root->otherSide);
-    std::snprintf(reason, sizeof reason, "%s resigns", kColourName[root->otherSide]);
-    sendResult(result, reason);
-}
-
-// Plays the expected reply and turns the search into pondering; false when
-// there is nothing to ponder on.
-bool startPondering(EngineContext& ctx, const SearchResult& result) {
-    if (!result.ponder[0] || !ctx.ponderEnabled || ctx.uciMode) return false;
-    Position& pos = ctx.pos;
-    PlyRecord* root = pos.ply;
-    genAllMoves(pos, root);
-    char san[kSanTextSize] = "";
-    for (MoveEntry* entry = root->listStart; entry < root[1].listStart; entry++) {
-        char text[8];
-        if (std::strcmp(moveToText(entry->move, text), result.ponder) == 0) sanOf(ctx, root, entry->move, san);
-    }
-    std::snprintf(ctx.ponderMoveText, sizeof ctx.ponderMoveText, "%s", result.ponder);
-    if (!FAdvance(pos, result.ponder)) {
-        ctx.ponderMoveText[0] = 0;
-        return false;
-    }
-    if (ctx.postEnabled) guiSend("Hint: %s", san);
-    guiDebug("switching to ponder mode, previous mode was=%d", ctx.engineState);
-    ctx.engineState = kPondering;
-    return true;
-}
-
-// After the iterations: play the move, answer a draw offer or resign,
-// announce the game's end. True when a ponder pass follows.
-bool finishSearch(EngineContext& ctx, SearchResult& result) {
-    Position& pos = ctx.pos;
-    PlyRecord* root = pos.ply;
-    if (root->pvLength >= 1) moveToText(root->pv[0].move, result.best);
-    if (root->pvLength >= 2) moveToText(root->pv[1].move, result.ponder);
-    if (ctx.stopRequest || ctx.engineState != kThinking) return false;
-    if (!result.best[0]) {
-        if (!ctx.timeUp && ctx.lastScore == kMatedAtRoot)
-            announceMate(root->otherSide);
-        else
-            announceStalemate();
-        return false;
-    }
-    FAdvance(pos, result.best);
-    if (ctx.drawOffered) {
-        if (shouldOfferDraw(ctx)) guiSend("offer draw");
-        ctx.drawOffered = false;
-        if (!ctx.uciMode) sendBestMove(result.best, result.ponder);
-    } else if (!ctx.uciMode) {
-        if (shouldResign(ctx)) {
-            resignGame(ctx);
-            return false;
-        }
-        sendBestMove(result.best, result.ponder);
-    }
-    int engineColour = root->otherSide;
-    if (!ctx.timeUp && ctx.lastScore == kMateInOne) {
-        announceMate(engineColour);
-        return false;
-    }
-    checkGameDraw(ctx);
-    if (opponentMated(ctx)) announceMate(engineColour);
-    return startPondering(ctx, result);
-}
-
-// The UCI answer when no variation was reported: the first root move in
-// the current order, or "0000" without a legal move.
-void fallbackMove(EngineContext& ctx, SearchResult& result) {
-    if (result.best[0]) return;
-    if (rootMoves.count > 0) {
-        std::snprintf(result.best, sizeof result.best, "%s", rootMoves.moves[0].text);
-        return;
-    }
-    PlyRecord* root = ctx.pos.ply;
-    MoveEntry* end = genAllMoves(ctx.pos, root);
-    if (end != root->listStart)
-        moveToText(root->listStart[0].move, result.best);
-    else
-        std::snprintf(result.best, sizeof result.best, "0000");
-}
-
-void finalStep(EngineContext& ctx, SearchResult& result) {
-    if (ctx.uciMode) {
-        sendInfoLine(ctx, true);
-        fallbackMove(ctx, result);
-        sendBestMove(result.best, result.ponder);
-    }
-    sendFinalStats();
-    if (ctx.engineState == kPondering) undoLastMove(ctx.pos);
-    ctx.engineState = kIdle;
-}
-
 }  // namespace
 
-void savePV(EngineContext& ctx) {
-    const PlyRecord* root = ctx.pos.ply;
-    int length = root->pvLength;
-    for (int p = 1; p <= length && p < kPrevPvSize; p++) prevPV[p] = root->pv[p - 1];
-    for (int p = length + 1; p < kMaxPly; p++) prevPV[p].move = 0;
+void runIterations(SearchWorker& worker) {
+    prepareIterations(worker);
+    iterate(worker);
 }
 
-int32_t rootSearch(EngineContext& ctx, PlyRecord* root, int32_t alpha, int32_t beta) {
-    Position& pos = ctx.pos;
+// SAN text of a move of the record's current move list.
+void moveSan(SearchWorker& worker, PlyRecord* record, Move move, char* text) {
+    for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
+        if (entry->move != move) continue;
+        SanRecord san;
+        prepareSan(worker.pos, record, entry, san);
+        sanToText(san, text);
+        return;
+    }
+    moveToText(move, text);
+}
+
+void savePV(SearchWorker& worker) {
+    const PlyRecord* root = worker.pos.ply;
+    int length = root->pvLength;
+    for (int p = 1; p <= length && p < kPrevPvSize; p++) worker.prevPV[p] = root->pv[p - 1];
+    for (int p = length + 1; p < kMaxPly; p++) worker.prevPV[p].move = 0;
+}
+
+int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t beta) {
+    Position& pos = worker.pos;
     PlyRecord* child = root + 1;
     root->threatVictim = 0;
     root->childReduced = 0;
@@ -353,35 +220,35 @@ int32_t rootSearch(EngineContext& ctx, PlyRecord* root, int32_t alpha, int32_t b
     root->threatMove = kNoThreat;
     root->lastCaptureSquare = -1;
     root->currentMove = 0;
-    ctx.ttStoreEnabled = true;
-    ctx.nodeCount++;
-    const TTEntry* entry = ttProbe(root);
+    worker.ttStoreEnabled = true;
+    worker.nodeCount++;
+    const TTEntry* entry = ttProbe(worker, root);
     Move tableMove = entry ? ttMove(*entry) : 0;
-    if (root->depth == 0) buildRootMoves(ctx, root);
+    if (root->depth == 0) buildRootMoves(worker, root);
 
-    for (int i = 0; i < rootMoves.count; i++) {
-        RootMove& rm = rootMoves.moves[i];
-        if (rm.move == prevPV[1].move)
+    for (int i = 0; i < worker.rootMoves.count; i++) {
+        RootMove& rm = worker.rootMoves.moves[i];
+        if (rm.move == worker.prevPV[1].move)
             rm.bonus = 10;
         else if (rm.move == tableMove)
             rm.bonus = 1;
     }
-    sortRootMoves();
-    killerTable.killers[5][0] = killerTable.killers[5][1] = 0;
-    killerTable.mateKillers[5][0] = killerTable.mateKillers[5][1] = 0;
+    sortRootMoves(worker);
+    worker.killers.killers[5][0] = worker.killers.killers[5][1] = 0;
+    worker.killers.mateKillers[5][0] = worker.killers.mateKillers[5][1] = 0;
 
     int32_t windowAlpha = alpha;
     int32_t best = -kInfinity;
     Move bestMove = 0;
     int rootDepth = root->depth;
-    for (int i = 0; i < rootMoves.count; i++) {
-        RootMove& rm = rootMoves.moves[i];
-        setCurrentMove(ctx, root, i + 1, rm);
-        uint64_t nodesBefore = ctx.nodeCount;
+    for (int i = 0; i < worker.rootMoves.count; i++) {
+        RootMove& rm = worker.rootMoves.moves[i];
+        setCurrentMove(worker, root, i + 1, rm);
+        uint64_t nodesBefore = worker.nodeCount;
         makeMove(pos, root, rm.move);
         int extension = 0;
         if (child->checkCount) {
-            searchStats.checkExtensions++;
+            worker.stats.checkExtensions++;
             extension = 1;
         } else if (isPawnToSeventh(rm.move)) {
             extension = 1;
@@ -390,64 +257,44 @@ int32_t rootSearch(EngineContext& ctx, PlyRecord* root, int32_t alpha, int32_t b
         child->depth = childDepth;
         int32_t score;
         if (i == 0) {
-            score = -pvSearch(ctx, child, -beta, -alpha);
+            score = -pvSearch(worker, child, -beta, -alpha);
         } else {
-            score = -zwSearch(ctx, child, -alpha - 1, -alpha);
-            if (score > alpha && !searchStopped(ctx)) {
-                searchStats.pvReSearches++;
-                ctx.rootChanged = true;
+            score = -zwSearch(worker, child, -alpha - 1, -alpha);
+            if (score > alpha && !searchStopped(worker)) {
+                worker.stats.pvReSearches++;
+                worker.rootChanged = true;
                 child->depth = childDepth;
-                score = -pvSearch(ctx, child, -beta, -alpha);
+                score = -pvSearch(worker, child, -beta, -alpha);
             }
         }
         rm.bonus = 0;
         if (!rm.scored) rm.score = score;
-        rm.nodes = ctx.nodeCount - nodesBefore;
+        rm.nodes = worker.nodeCount - nodesBefore;
         unmakeMove(pos, root, rm.move);
-        if (searchStopped(ctx)) return 0;
+        if (searchStopped(worker)) return 0;
         if (score <= best) continue;
         best = score;
         if (score <= alpha) continue;
         takeRootVariation(root, rm.move);
         if (score >= beta) {
-            ttStore(ctx, root, rm.move, score, alpha, beta, 1);
-            reportPV(ctx, ctx.iterDepth, score, kReportFailHigh);
+            ttStore(worker, root, rm.move, score, alpha, beta, 1);
+            reportPV(worker, worker.iterDepth, score, kReportFailHigh);
             return score;
         }
         bestMove = rm.move;
         rm.score = score;
         rm.scored = true;
-        reportPV(ctx, ctx.iterDepth, score, kReportExact);
+        reportPV(worker, worker.iterDepth, score, kReportExact);
         alpha = score;
-        if (msClock() - ctx.searchStart > 1000) sendSearchStats();
+        if (msClock() - worker.control->searchStart > 1000) sendSearchStats(worker);
     }
 
-    for (int i = 0; i < rootMoves.count; i++) {
-        rootMoves.moves[i].score = 0;
-        rootMoves.moves[i].scored = false;
+    for (int i = 0; i < worker.rootMoves.count; i++) {
+        worker.rootMoves.moves[i].score = 0;
+        worker.rootMoves.moves[i].scored = false;
     }
-    if (rootMoves.count == 0) best = root->checkCount ? kMatedAtRoot : 0;
-    if (!ctx.timeUp) ttStore(ctx, root, bestMove, best, windowAlpha, beta, 1);
+    if (worker.rootMoves.count == 0) best = root->checkCount ? kMatedAtRoot : 0;
+    if (!worker.control->timeUp) ttStore(worker, root, bestMove, best, windowAlpha, beta, 1);
     return best;
 }
 
-void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
-    applyOptionChanges(ctx);
-    ctx.clockOwn = ownTime;
-    ctx.clockOpp = oppTime;
-    ctx.engineState = ownTime == -1 ? kAnalysing : kThinking;
-    ctx.stopRequest = false;
-    SearchResult result{};
-    for (;;) {
-        startPass(ctx);
-        if (ctx.engineState == kThinking) {
-            checkGameDraw(ctx);
-            if (playBookMove(ctx, result)) break;
-        }
-        prepareIterations(ctx);
-        iterate(ctx);
-        result = SearchResult{};
-        if (!finishSearch(ctx, result)) break;
-    }
-    finalStep(ctx, result);
-}

@@ -5,7 +5,7 @@
 
 #include "base/clock.h"
 #include "base/output.h"
-#include "engine/context.h"
+#include "search/worker.h"
 #include "search/report.h"
 
 namespace {
@@ -22,47 +22,47 @@ int32_t fixedMoveBudget(uint32_t perMove) {
 }
 
 // Moves left in the current control; the xboard count follows the game.
-uint32_t movesToGo(const EngineContext& ctx) {
-    uint32_t perControl = uint32_t(ctx.movesPerControl);
-    if (ctx.uciMode) return perControl;
-    uint32_t done = uint32_t(ctx.pos.game.fullMoveNumber - 1) + uint32_t(ctx.pos.game.historyLength / 2);
+uint32_t movesToGo(const SearchWorker& worker) {
+    uint32_t perControl = uint32_t(worker.control->movesPerControl);
+    if (worker.control->uciMode) return perControl;
+    uint32_t done = uint32_t(worker.pos.game.fullMoveNumber - 1) + uint32_t(worker.pos.game.historyLength / 2);
     return perControl - done % perControl;
 }
 
-uint32_t wholeGameBase(const EngineContext& ctx, uint32_t remaining) {
-    uint32_t increment = uint32_t(ctx.incrementTime);
+uint32_t wholeGameBase(const SearchWorker& worker, uint32_t remaining) {
+    uint32_t increment = uint32_t(worker.control->incrementTime);
     if (increment == 0) return remaining / kMovesHorizon;
     return increment + (remaining - increment) / kMovesHorizon;
 }
 
 }  // namespace
 
-void setTimeControl(EngineContext& ctx, int32_t moves, int32_t base, int32_t increment) {
-    ctx.clockMode = moves == 0 ? kWholeGame : moves == 1 ? kFixedTimePerMove : kMovesPerControl;
-    ctx.movesPerControl = moves;
-    ctx.baseTime = base;
-    ctx.incrementTime = increment;
+void setTimeControl(SearchControl& control, int32_t moves, int32_t base, int32_t increment) {
+    control.clockMode = moves == 0 ? kWholeGame : moves == 1 ? kFixedTimePerMove : kMovesPerControl;
+    control.movesPerControl = moves;
+    control.baseTime = base;
+    control.incrementTime = increment;
     guiDebug(" setting time control with cmodes=%d tmbase=%d tmincr=%d", moves, base, increment);
 }
 
-void allocateTime(EngineContext& ctx, bool ponderHit) {
-    uint32_t remaining = uint32_t(std::max<int64_t>(0, int64_t(ctx.clockOwn) - kClockReserve));
+void allocateTime(SearchWorker& worker, bool ponderHit) {
+    uint32_t remaining = uint32_t(std::max<int64_t>(0, int64_t(worker.control->clockOwn) - kClockReserve));
     uint64_t base;
-    switch (ctx.clockMode) {
+    switch (worker.control->clockMode) {
     case kFixedTimePerMove:
-        ctx.hardDeadline = ctx.searchStart + fixedMoveBudget(uint32_t(ctx.baseTime));
-        ctx.softDeadline = ctx.searchStart + ctx.baseTime / 2;
+        worker.control->hardDeadline = worker.control->searchStart + fixedMoveBudget(uint32_t(worker.control->baseTime));
+        worker.control->softDeadline = worker.control->searchStart + worker.control->baseTime / 2;
         return;
     case kMovesPerControl:
         // A count below 1 cannot be spread over: the whole clock is left, as in a whole game.
-        if (ctx.movesPerControl < 1) {
-            base = wholeGameBase(ctx, remaining);
+        if (worker.control->movesPerControl < 1) {
+            base = wholeGameBase(worker, remaining);
         } else {
-            base = remaining / std::min(movesToGo(ctx), kMovesHorizon);
+            base = remaining / std::min(movesToGo(worker), kMovesHorizon);
         }
         break;
     case kWholeGame:
-        base = wholeGameBase(ctx, remaining);
+        base = wholeGameBase(worker, remaining);
         break;
     default:
         return;
@@ -70,45 +70,45 @@ void allocateTime(EngineContext& ctx, bool ponderHit) {
     uint64_t half = remaining / 2;
     int32_t limit = int32_t(std::min(remaining / 3, remaining / 2));
     int32_t budget = int32_t(std::min(ponderHit ? base + base / 5 : base, half));
-    ctx.softDeadline = ctx.searchStart + budget;
-    ctx.hardDeadline = ctx.searchStart + limit;
-    guiDebug(" setting time tmBase=%d tmLimit=%d, tmUs=%d from=%s", budget, limit, ctx.clockOwn,
+    worker.control->softDeadline = worker.control->searchStart + budget;
+    worker.control->hardDeadline = worker.control->searchStart + limit;
+    guiDebug(" setting time tmBase=%d tmLimit=%d, tmUs=%d from=%s", budget, limit, worker.control->clockOwn,
              ponderHit ? "ponder" : "nowhere");
 }
 
-void checkTime(EngineContext& ctx) {
-    if (ctx.iterDepth == 1) return;
+void checkTime(SearchWorker& worker) {
+    if (worker.iterDepth == 1) return;
     int32_t now = msClock();
-    if (ctx.engineState == kPondering || ctx.engineState == kIdle) return;
-    sendInfoLine(ctx, false);
-    if (ctx.engineState != kThinking) return;
-    if (now >= ctx.hardDeadline) {
+    if (worker.control->engineState == kPondering || worker.control->engineState == kIdle) return;
+    sendInfoLine(worker, false);
+    if (worker.control->engineState != kThinking) return;
+    if (now >= worker.control->hardDeadline) {
         guiDebug("time limit reached ...");
-        ctx.timeUp = true;
-    } else if (now >= ctx.softDeadline) {
-        if (ctx.canStop) ctx.timeUp = true;
-    } else if (ctx.nodeLimit != 0 && ctx.nodeCount > ctx.nodeLimit) {
-        ctx.timeUp = true;
+        worker.control->timeUp = true;
+    } else if (now >= worker.control->softDeadline) {
+        if (worker.control->canStop) worker.control->timeUp = true;
+    } else if (worker.control->nodeLimit != 0 && worker.nodeCount > worker.control->nodeLimit) {
+        worker.control->timeUp = true;
     }
 }
 
-void applyScoreDrop(EngineContext& ctx, int depth, int32_t score, Move firstMove) {
+void applyScoreDrop(SearchWorker& worker, int depth, int32_t score, Move firstMove) {
     if (depth < 2) {
-        ctx.scoreDropped = false;
+        worker.scoreDropped = false;
         return;
     }
-    if (firstMove != ctx.prevBestMove) ctx.rootChanged = true;
-    int32_t drop = ctx.refScore - score;
+    if (firstMove != worker.prevBestMove) worker.rootChanged = true;
+    int32_t drop = worker.refScore - score;
     int32_t now = msClock();
     if (drop >= 30) {
-        ctx.scoreDropped = true;
-        ctx.canStop = false;
+        worker.scoreDropped = true;
+        worker.control->canStop = false;
     } else {
-        ctx.scoreDropped = false;
-        if (drop >= 15 && now - ctx.searchStart < ctx.softDeadline - now) {
-            ctx.scoreDropped = true;
-            ctx.canStop = false;
+        worker.scoreDropped = false;
+        if (drop >= 15 && now - worker.control->searchStart < worker.control->softDeadline - now) {
+            worker.scoreDropped = true;
+            worker.control->canStop = false;
         }
     }
-    ctx.prevBestMove = firstMove;
+    worker.prevBestMove = firstMove;
 }

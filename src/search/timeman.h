@@ -4,7 +4,8 @@
 
 #include "board/position.h"
 
-struct EngineContext;
+struct SearchControl;
+struct SearchWorker;
 
 // Clock modes of setTimeControl.
 constexpr int32_t kFixedTimePerMove = 0;
@@ -13,16 +14,16 @@ constexpr int32_t kWholeGame = 2;
 
 // Time control of `level` and `st`: moves per control (0 whole game, 1 fixed
 // time per move), base time and increment in milliseconds.
-void setTimeControl(EngineContext& ctx, int32_t moves, int32_t base, int32_t increment);
+void setTimeControl(SearchControl& control, int32_t moves, int32_t base, int32_t increment);
 
 // Sets the soft and hard deadlines of a playing search from searchStart; the
 // ponder flag grants the allowance of an xboard ponder hit.
-void allocateTime(EngineContext& ctx, bool ponderHit);
+void allocateTime(SearchWorker& worker, bool ponderHit);
 
 // Ends a playing search (timeUp) at the hard deadline, at the soft one when
 // the stop rule allows it, or at the node limit. Never in iteration 1.
-void checkTime(EngineContext& ctx);
+void checkTime(SearchWorker& worker);
 
 // Score-drop rule for a variation reported at `depth` with `score` and
 // first move `firstMove`: keeps the search going when the score falls.
-void applyScoreDrop(EngineContext& ctx, int depth, int32_t score, Move firstMove);
+void applyScoreDrop(SearchWorker& worker, int depth, int32_t score, Move firstMove);

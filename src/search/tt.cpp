@@ -4,15 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/options.h"
 #include "base/output.h"
-#include "engine/context.h"
+#include "search/worker.h"
 #include "search/search.h"
 
 namespace {
 
-// The one table: the raw block, its 64-byte-aligned base, the entry count
-// (a power of two), the bucket mask and the current generation.
+// TranspositionTable: the one table of the engine, shared by every search
+// worker. The raw block, its 64-byte-aligned base, the entry count (a power
+// of two), the bucket mask and the current generation. Only the engine
+// thread allocates, clears or ages it, and never while a search runs.
 struct TranspositionTable {
     void* block;
     TTEntry* base;
@@ -46,12 +47,12 @@ void writeMove(TTEntry* entry, Move move) {
     entry->move[2] = uint8_t(move >> 16);
 }
 
-void store(const EngineContext& ctx, const PlyRecord* record, Move move, int32_t score, int bound, int ply) {
+void store(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int bound, int ply) {
     if (!table.base) return;
     score = scoreToTable(score, ply);
     if (score > 32767) score = 32767;
     if (score < -32767) score = -32767;
-    int depth = ctx.ttStoreEnabled ? record->depth : -1;
+    int depth = worker.ttStoreEnabled ? record->depth : -1;
 
     TTEntry* bucket = bucketOf(record);
     TTEntry* slot = nullptr;
@@ -67,7 +68,7 @@ void store(const EngineContext& ctx, const PlyRecord* record, Move move, int32_t
     if (!sameKey) slot = victimOf(bucket);
 
     slot->score = int16_t(score);
-    if (slot->age != table.age) searchStats.ttNewEntries++;
+    if (slot->age != table.age) worker.stats.ttNewEntries++;
     if (move != 0)
         writeMove(slot, move);
     else if (!sameKey)
@@ -96,8 +97,6 @@ void ttFree() {
     table.mask = 0;
 }
 
-int ttAllocate(EngineContext&) { return ttAllocateMegabytes(optionSpin("Hash")); }
-
 int ttAllocateMegabytes(int32_t megabytes) {
     ttFree();
     uint32_t entries = ttEntriesFor(megabytes);
@@ -123,31 +122,31 @@ void ttClear() {
 
 void ttNewSearch() { table.age = uint8_t(table.age + 1); }
 
-TTEntry* ttProbe(const PlyRecord* record) {
+TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record) {
     if (!table.base) return nullptr;
     TTEntry* bucket = bucketOf(record);
     for (int i = 0; i < 4; i++) {
         if (bucket[i].check == keyHigh(record)) {
-            searchStats.ttHits++;
+            worker.stats.ttHits++;
             return &bucket[i];
         }
     }
     return nullptr;
 }
 
-void ttStore(EngineContext& ctx, const PlyRecord* record, Move move, int32_t score, int32_t alpha, int32_t beta,
+void ttStore(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int32_t alpha, int32_t beta,
              int ply) {
     int bound = score >= beta ? kBoundLower : score > alpha ? kBoundExact : kBoundUpper;
-    store(ctx, record, move, score, bound, ply);
+    store(worker, record, move, score, bound, ply);
 }
 
-void ttStoreBound(EngineContext& ctx, const PlyRecord* record, Move move, int32_t score, int bound, int ply) {
-    store(ctx, record, move, score, bound, ply);
+void ttStoreBound(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int bound, int ply) {
+    store(worker, record, move, score, bound, ply);
 }
 
 uint32_t ttEntryCount() { return table.entries; }
 
-int ttHashFull() {
+int ttHashFull(uint32_t newEntries) {
     if (table.entries == 0) return 0;
-    return int(float(searchStats.ttNewEntries) * 1000.0f / float(table.entries));
+    return int(float(newEntries) * 1000.0f / float(table.entries));
 }

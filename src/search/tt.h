@@ -4,18 +4,25 @@
 
 #include "board/position.h"
 
-struct EngineContext;
+struct SearchWorker;
 
-// TTEntry: one slot of the transposition table, 16 bytes.
-//   check         high 32 bits of the position key
-//   reserved      0 in a newly taken entry, kept when the same key is updated
-//   score         mate scores stored relative to the node (see ttStore)
-//   age           generation of the search that last wrote the entry
-//   flags         bits 0-5 bound (1 upper, 2 lower, 3 exact); bits 6-7 kept
-//                 for the same key, 0 in a newly taken entry
-//   depthPlusOne  remaining depth of the stored search + 1; 0 = move hint only
-//   move          low 24 bits of the best move, byte 0 lowest; 0 = none
-// Four entries form a bucket on one 64-byte line.
+// The transposition table is the one table every search worker shares. The
+// engine layer sizes it from the "Hash" setting and clears it between
+// searches; the workers probe and store.
+//
+// TTEntry: one slot of the table, 16 bytes:
+//
+//   bytes  0-3   check         high 32 bits of the position key (the low bits chose the bucket)
+//   bytes  4-7   reserved      0 in a newly taken entry, kept when the same key is updated
+//   bytes  8-9   score         mate scores stored relative to the node (see ttStore)
+//   byte  10     age           generation of the search that last wrote the entry
+//   byte  11     flags         bits 0-5 bound (1 upper, 2 lower, 3 exact); bits 6-7 kept
+//                              for the same key, 0 in a newly taken entry
+//   byte  12     depthPlusOne  remaining depth of the stored search + 1; 0 = move hint only
+//   bytes 13-15  move          low 24 bits of the best move, byte 13 lowest; 0 = none
+//
+// Four entries form a bucket on one 64-byte line. A store takes the entry of
+// the same key, else the one written longest ago, of those the shallowest.
 struct TTEntry {
     uint32_t check;
     uint32_t reserved;
@@ -39,11 +46,8 @@ inline Move ttMove(const TTEntry& entry) {
 // Entry count of a table of `megabytes` (values outside 1..1024 mean 32).
 uint32_t ttEntriesFor(int32_t megabytes);
 
-// (Re)creates the table from the "Hash" option. 1 on success; 0 leaves the
-// engine without a table (probes find nothing, stores do nothing).
-int ttAllocate(EngineContext& ctx);
-
-// The same with the size given in megabytes.
+// (Re)creates the table with the size given in megabytes. 1 on success; 0
+// leaves the engine without a table (probes find nothing, stores do nothing).
 int ttAllocateMegabytes(int32_t megabytes);
 
 // Releases the table.
@@ -54,15 +58,15 @@ void ttClear();
 // Advances the generation; once per search pass.
 void ttNewSearch();
 
-// The entry of the record's key, or null.
-TTEntry* ttProbe(const PlyRecord* record);
+// The entry of the record's key, or null; a hit is counted in the worker's statistics.
+TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record);
 
 // Stores a search result; the bound follows from the window.
-void ttStore(EngineContext& ctx, const PlyRecord* record, Move move, int32_t score, int32_t alpha, int32_t beta,
+void ttStore(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int32_t alpha, int32_t beta,
              int ply);
 
 // Stores a search result with the caller's bound.
-void ttStoreBound(EngineContext& ctx, const PlyRecord* record, Move move, int32_t score, int bound, int ply);
+void ttStoreBound(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int bound, int ply);
 
 // Mate scores between the node's and the table's view.
 inline int32_t scoreToTable(int32_t score, int ply) {
@@ -76,6 +80,7 @@ inline int32_t scoreFromTable(int32_t score, int ply) {
     return score;
 }
 
-// Entries of the current table (0 without one) and the "hashfull" permille.
+// Entries of the current table (0 without one), and the "hashfull" permille
+// for the given count of newly taken entries.
 uint32_t ttEntryCount();
-int ttHashFull();
+int ttHashFull(uint32_t newEntries);

@@ -8,13 +8,17 @@
 #include "board/perft.h"
 #include "board_helpers.h"
 #include "engine/context.h"
+#include "engine/perft_command.h"
+#include "engine/startup.h"
 
 namespace {
 
 EngineContext& testContext() {
     static EngineContext* ctx = [] {
         testPosition();
-        return new EngineContext{};
+        auto* ctx = new EngineContext{};
+        connectEngine(*ctx);
+        return ctx;
     }();
     return *ctx;
 }
@@ -22,12 +26,12 @@ EngineContext& testContext() {
 // Leaves through the perft command's counter, which never polls here.
 uint64_t searchCount(const std::string& fen, int depth) {
     EngineContext& ctx = testContext();
-    setBoard(ctx.pos, fen.c_str());
-    ctx.stopRequest = ctx.timeUp = false;
-    ctx.nodeCount = 0;
-    ctx.nextPoll = ~uint64_t(0);
-    ctx.pos.ply[0].depth = depth;
-    return perftSearch(ctx, ctx.pos.ply);
+    setBoard(ctx.worker.pos, fen.c_str());
+    ctx.control.stopRequest = ctx.control.timeUp = false;
+    ctx.worker.nodeCount = 0;
+    ctx.worker.nextPoll = ~uint64_t(0);
+    ctx.worker.pos.ply[0].depth = depth;
+    return perftSearch(ctx, ctx.worker.pos.ply);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -64,9 +68,7 @@ TEST(Perft, RandomPlayPositionsMatchStockfish) {
     ASSERT_GE(cases.size(), 300u);
     for (const PerftCase& c : cases) {
         Position& pos = setUp(c.fen.c_str());
-        perftLeaves = 0;
-        perftCount(pos, pos.ply, c.depth);
-        EXPECT_EQ(perftLeaves, c.leaves) << c.fen;
+        EXPECT_EQ(perftCount(pos, pos.ply, c.depth), c.leaves) << c.fen;
     }
 }
 
@@ -85,7 +87,6 @@ TEST(Perft, ArbitrarySetUpsAreCountedSafely) {
         fen += random() % 2 ? "KQkq" : "-";
         fen += " - 0 1";
         Position& pos = setUp(fen.c_str());
-        perftLeaves = 0;
         perftCount(pos, pos.ply, 2);
         ASSERT_EQ(pos.game.historyLength, 0) << fen;
     }
@@ -94,27 +95,27 @@ TEST(Perft, ArbitrarySetUpsAreCountedSafely) {
 TEST(Perft, CounterStopsWhenAStopIsRequested) {
     EngineContext& ctx = testContext();
     EXPECT_EQ(searchCount(kStartPositionFen, 3), 8902u);
-    EXPECT_EQ(ctx.nodeCount, 1u + 20u + 400u);  // nodes above the leaves
-    ctx.pos.ply[0].depth = 3;
-    ctx.nodeCount = 0;
-    ctx.nextPoll = 0;
-    ctx.stopRequest = true;
-    ctx.engineState = kIdle;
-    EXPECT_EQ(perftSearch(ctx, ctx.pos.ply), 0u);
-    ctx.stopRequest = false;
+    EXPECT_EQ(ctx.worker.nodeCount, 1u + 20u + 400u);  // nodes above the leaves
+    ctx.worker.pos.ply[0].depth = 3;
+    ctx.worker.nodeCount = 0;
+    ctx.worker.nextPoll = 0;
+    ctx.control.stopRequest = true;
+    ctx.control.engineState = kIdle;
+    EXPECT_EQ(perftSearch(ctx, ctx.worker.pos.ply), 0u);
+    ctx.control.stopRequest = false;
 }
 
 TEST(Perft, CommandPrintsOneLinePerDepth) {
     EngineContext& ctx = testContext();
-    setBoard(ctx.pos, kStartPositionFen);
+    setBoard(ctx.worker.pos, kStartPositionFen);
     testing::internal::CaptureStdout();
     perftCommand(ctx, 2);
     const std::vector<std::string> out = lines(testing::internal::GetCapturedStdout());
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], "1\t0.0 \t         20          1k");
     EXPECT_EQ(out[1], "2\t0.0 \t        400          1k");
-    EXPECT_EQ(ctx.engineState, kIdle);
-    EXPECT_EQ(ctx.pos.game.historyLength, 0);
+    EXPECT_EQ(ctx.control.engineState, kIdle);
+    EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
 }
 
 }  // namespace

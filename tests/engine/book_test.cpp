@@ -228,7 +228,7 @@ protected:
         initAttackTables();
         initHashKeys();
     }
-    void setUp(const char* fen) { setBoard(ctx->pos, fen); }
+    void setUp(const char* fen) { setBoard(ctx->worker.pos, fen); }
     std::unique_ptr<EngineContext> ctx = std::make_unique<EngineContext>();
 };
 
@@ -258,7 +258,7 @@ const KeyCase kPublishedKeys[] = {
 TEST_F(BookPositions, KeysOfSetUpPositionsArePolyglots) {
     for (const KeyCase& test : kPublishedKeys) {
         setUp(test.fen);
-        EXPECT_EQ(bookKey(ctx->pos), test.key) << test.fen;
+        EXPECT_EQ(bookKey(ctx->worker.pos), test.key) << test.fen;
     }
 }
 
@@ -266,15 +266,15 @@ TEST_F(BookPositions, KeysAlongPlayedMovesArePolyglots) {
     for (const KeyCase& test : kPublishedKeys) {
         setUp(kStartFen);
         std::istringstream moves(test.moves);
-        for (std::string move; moves >> move;) ASSERT_EQ(FAdvance(ctx->pos, move.c_str()), 1) << move;
-        EXPECT_EQ(bookKey(ctx->pos), test.key) << test.moves;
+        for (std::string move; moves >> move;) ASSERT_EQ(FAdvance(ctx->worker.pos, move.c_str()), 1) << move;
+        EXPECT_EQ(bookKey(ctx->worker.pos), test.key) << test.moves;
     }
 }
 
 TEST_F(BookPositions, EnPassantSquareCountsOnlyWhenACaptureIsPossible) {
     // After 1.e4 no black pawn can take on e3: the same key as without the square.
     setUp("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-    EXPECT_EQ(bookKey(ctx->pos), 0x823c9b50fd114196ULL);
+    EXPECT_EQ(bookKey(ctx->worker.pos), 0x823c9b50fd114196ULL);
 }
 
 struct WordCase {
@@ -313,7 +313,7 @@ TEST_F(BookPositions, BookWordsBecomeEngineMoves) {
     };
     for (const WordCase& test : cases) {
         setUp(test.fen);
-        EXPECT_EQ(bookToMove(bookWord(test.word), ctx->pos), test.expected) << test.fen << " " << test.word;
+        EXPECT_EQ(bookToMove(bookWord(test.word), ctx->worker.pos), test.expected) << test.fen << " " << test.word;
     }
 }
 
@@ -339,7 +339,7 @@ protected:
         return choice;
     }
     std::string listing() {
-        return captureOutput([&] { showBook(*ctx, &ctx->pos.ply[0]); });
+        return captureOutput([&] { showBook(*ctx, &ctx->worker.pos.ply[0]); });
     }
     std::string path;
 };
@@ -534,9 +534,9 @@ TEST_F(HandMadeBook, DebianBookListsWhatTheFileHolds) {
     for (const KeyCase& test : kDebianPositions) {
         setUp(test.fen);
         if (test.key) {
-            EXPECT_EQ(bookKey(ctx->pos), test.key);
+            EXPECT_EQ(bookKey(ctx->worker.pos), test.key);
         }
-        std::vector<BookEntry> entries = entriesOfKey(kDebianBook, bookKey(ctx->pos));
+        std::vector<BookEntry> entries = entriesOfKey(kDebianBook, bookKey(ctx->worker.pos));
         ASSERT_FALSE(entries.empty()) << test.fen;
         std::string listed = listing();
         EXPECT_EQ(listed, expectedListing(entries)) << test.fen;
@@ -595,7 +595,7 @@ TEST_F(HandMadeBook, PolyglotBookGivesCastlingAndEnPassantMoves) {
     };
     for (const PlayedCase& test : cases) {
         setUp(test.fen);
-        std::vector<BookEntry> entries = entriesOfKey(bin, bookKey(ctx->pos));
+        std::vector<BookEntry> entries = entriesOfKey(bin, bookKey(ctx->worker.pos));
         ASSERT_EQ(entries.size(), 1u) << test.fen;
         EXPECT_EQ(listing(), expectedListing(entries)) << test.fen;
         EXPECT_EQ(listing().substr(0, 7), std::string(" ") + test.listing + " \t") << test.fen;

@@ -41,13 +41,13 @@ int cmdHold(EngineContext&, const char*, char**, int, bool) {
 // Stands for a search: polls the mailbox until stopped or until it is done.
 int cmdWork(EngineContext& ctx, const char*, char**, int, bool) {
     releaseSlot();
-    ctx.stopRequest = false;
+    ctx.control.stopRequest = false;
     workRunning = true;
-    for (int i = 0; i < 400 && !ctx.stopRequest; ++i) {
+    for (int i = 0; i < 400 && !ctx.control.stopRequest; ++i) {
         pollCommand(ctx);
         std::this_thread::sleep_for(1ms);
     }
-    workWasStopped = ctx.stopRequest;
+    workWasStopped = ctx.control.stopRequest;
     workRunning = false;
     return 0;
 }

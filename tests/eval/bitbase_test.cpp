@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "base/options.h"
+#include "engine/apply_options.h"
 #include "eval/bitbase.h"
 #include "eval/egbb.h"
 #include "eval/evalcache.h"
@@ -102,8 +103,8 @@ protected:
         unload_egbb();
         setOptionCheck("Use Scorpio bitbases", false);
         setOptionString("egbb_dir", "");
-        loadBitbases();
-        resetBitbaseHits();
+        reloadBitbases(testEngine());
+        testEval().bitbaseHits = 0;
     }
     void loadCp1() {
         std::string output;
@@ -363,12 +364,12 @@ TEST_F(EgbbTest, LoadFollowsTheOptions) {
         setOptionCheck("Use Scorpio bitbases", true);
         setOptionString("egbb_dir", kCp1.c_str());
         testing::internal::CaptureStdout();
-        loadBitbases();
+        reloadBitbases(testEngine());
         testing::internal::GetCapturedStdout();
         setOptionCheck("Use Scorpio bitbases", row.on);
         setOptionString("egbb_dir", row.folder.c_str());
         testing::internal::CaptureStdout();
-        loadBitbases();
+        reloadBitbases(testEngine());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.output) << row.folder;
         EXPECT_EQ(bitbasesReady, row.ready) << row.folder;
         // Whatever the options, only a good folder answers: nothing stale is left.
@@ -380,7 +381,7 @@ void enableBitbases(const std::string& folder) {
     setOptionCheck("Use Scorpio bitbases", true);
     setOptionString("egbb_dir", folder.c_str());
     testing::internal::CaptureStdout();
-    loadBitbases();
+    reloadBitbases(testEngine());
     testing::internal::GetCapturedStdout();
 }
 
@@ -389,7 +390,7 @@ void enableBitbases(const std::string& folder) {
 // (Positions no other test evaluates, so that no cached score answers first.)
 TEST_F(EgbbTest, EvaluationUsesFoundScores) {
     enableBitbases(kCp1);
-    resetBitbaseHits();
+    testEval().bitbaseHits = 0;
     struct Row {
         const char* fen;
         bool exact;
@@ -413,32 +414,32 @@ TEST_F(EgbbTest, EvaluationUsesFoundScores) {
         if (row.exact) {
             EXPECT_EQ(score, expected) << row.fen;
         }
-        EXPECT_EQ(bitbaseHits, expectedHits) << row.fen;
+        EXPECT_EQ(testEval().bitbaseHits, expectedHits) << row.fen;
     }
-    resetBitbaseHits();
-    EXPECT_EQ(bitbaseHits, 0);
-    bitbaseHits = INT32_MAX;  // the count stops at its top
+    testEval().bitbaseHits = 0;
+    EXPECT_EQ(testEval().bitbaseHits, 0);
+    testEval().bitbaseHits = INT32_MAX;  // the count stops at its top
     PlyRecord& root = setUp(rows[0].fen);
     int32_t score;
-    EXPECT_TRUE(probeBitbase(testPosition(), root.side, score));
-    EXPECT_EQ(bitbaseHits, INT32_MAX);
-    resetBitbaseHits();
+    EXPECT_TRUE(probeBitbase(testPosition(), root.side, score, testEval().bitbaseHits));
+    EXPECT_EQ(testEval().bitbaseHits, INT32_MAX);
+    testEval().bitbaseHits = 0;
 
     setOptionCheck("Use Scorpio bitbases", false);
-    loadBitbases();
+    reloadBitbases(testEngine());
     int32_t kind = -1;
     evalFen("8/8/8/8/8/8/k1K5/6q1 w - - 0 1", &kind);
     EXPECT_NE(kind, kEvalExact);
-    EXPECT_EQ(bitbaseHits, 0);
+    EXPECT_EQ(testEval().bitbaseHits, 0);
 }
 
 // Tables change the scores of small endings, so a load forgets the cached
 // evaluations (with 4- and 5-man tables those endings reach the cache).
 TEST_F(EgbbTest, LoadingTablesEmptiesTheEvaluationCache) {
     PlyRecord& root = setUp("8/8/k7/8/8/8/1K6/2Q5 b - - 0 1");
-    evalCacheStore(evalCache, root, 1234);
-    ASSERT_NE(evalCacheProbe(evalCache, root), nullptr);
+    evalCacheStore(testEval().cache, root, 1234);
+    ASSERT_NE(evalCacheProbe(testEval().cache, root), nullptr);
     enableBitbases(kCp1);
-    EXPECT_EQ(evalCacheProbe(evalCache, root), nullptr);
+    EXPECT_EQ(evalCacheProbe(testEval().cache, root), nullptr);
 }
 }  // namespace

@@ -63,34 +63,34 @@ TEST(Evaluate, FullPathResultsAreEven) {
 TEST(Evaluate, SecondCallUsesTheRecord) {
     PlyRecord& root = setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     root.evalValid = 0;
-    int32_t first = evaluate(testPosition(), root, -20000, 20000);
+    int32_t first = evaluate(testEval(), testPosition(), root, -20000, 20000);
     EXPECT_EQ(root.evalValid, 1);
     EXPECT_EQ(root.evalPartial, 0);
     EXPECT_EQ(root.evalScore, first);
-    EvalStats before = evalStats;
-    EXPECT_EQ(evaluate(testPosition(), root, -20000, 20000), first);
-    EXPECT_EQ(evalStats.calls, before.calls);
-    EXPECT_EQ(evalStats.pawnProbes, before.pawnProbes);
+    EvalStats before = testEval().stats;
+    EXPECT_EQ(evaluate(testEval(), testPosition(), root, -20000, 20000), first);
+    EXPECT_EQ(testEval().stats.calls, before.calls);
+    EXPECT_EQ(testEval().stats.pawnProbes, before.pawnProbes);
 }
 
 TEST(Evaluate, CacheHitSkipsThePawnHash) {
     const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
     PlyRecord& root = setUp(fen);
     root.evalValid = 0;
-    int32_t first = evaluate(testPosition(), root, -20000, 20000);
-    ASSERT_NE(evalCacheProbe(evalCache, root), nullptr);
-    EXPECT_EQ(evalCacheProbe(evalCache, root)->score, first);
+    int32_t first = evaluate(testEval(), testPosition(), root, -20000, 20000);
+    ASSERT_NE(evalCacheProbe(testEval().cache, root), nullptr);
+    EXPECT_EQ(evalCacheProbe(testEval().cache, root)->score, first);
     // Another record with the same key.
     PlyRecord& other = testPosition().ply[5];
     other = root;
     other.evalValid = 0;
     other.evalScore = 12345;
-    EvalStats before = evalStats;
-    EXPECT_EQ(evaluate(testPosition(), other, -20000, 20000), first);
-    EXPECT_EQ(evalStats.calls, before.calls + 1);
-    EXPECT_EQ(evalStats.cacheHits, before.cacheHits + 1);
-    EXPECT_EQ(evalStats.evaluations, before.evaluations + 1);
-    EXPECT_EQ(evalStats.pawnProbes, before.pawnProbes);
+    EvalStats before = testEval().stats;
+    EXPECT_EQ(evaluate(testEval(), testPosition(), other, -20000, 20000), first);
+    EXPECT_EQ(testEval().stats.calls, before.calls + 1);
+    EXPECT_EQ(testEval().stats.cacheHits, before.cacheHits + 1);
+    EXPECT_EQ(testEval().stats.evaluations, before.evaluations + 1);
+    EXPECT_EQ(testEval().stats.pawnProbes, before.pawnProbes);
     EXPECT_EQ(other.evalValid, 1);
     EXPECT_EQ(other.evalKind, kEvalPlain);
 }
@@ -98,21 +98,21 @@ TEST(Evaluate, CacheHitSkipsThePawnHash) {
 TEST(Evaluate, CacheStoresSixteenBitsSignExtended) {
     PlyRecord record{};
     record.key = 0x123456789ABCDEF0ull;
-    evalCacheStore(evalCache, record, -1234);
-    const EvalCacheEntry* entry = evalCacheProbe(evalCache, record);
+    evalCacheStore(testEval().cache, record, -1234);
+    const EvalCacheEntry* entry = evalCacheProbe(testEval().cache, record);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->score, -1234);
     record.key ^= 1ull << 40;  // same slot, other high word
-    EXPECT_EQ(evalCacheProbe(evalCache, record), nullptr);
+    EXPECT_EQ(evalCacheProbe(testEval().cache, record), nullptr);
 }
 
 TEST(Evaluate, RecognizedResultsAreCounted) {
-    EvalStats before = evalStats;
+    EvalStats before = testEval().stats;
     int32_t kind = -1;
     EXPECT_EQ(evalFen("8/8/8/4k3/8/8/8/4K3 w - - 0 1", &kind), 0);
     EXPECT_EQ(kind, kEvalExact);
-    EXPECT_EQ(evalStats.recognized, before.recognized + 1);
-    EXPECT_EQ(evalStats.evaluations, before.evaluations);
+    EXPECT_EQ(testEval().stats.recognized, before.recognized + 1);
+    EXPECT_EQ(testEval().stats.evaluations, before.evaluations);
 }
 
 TEST(Evaluate, MaterialScales) {

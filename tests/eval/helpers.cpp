@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "board/attacks.h"
+#include "engine/context.h"
 #include "engine/startup.h"
 #include "eval/endgame.h"
 #include "eval/pawns.h"
@@ -18,19 +19,26 @@
 
 namespace {
 
+EngineContext* engine = nullptr;
+
 class EvalEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         startClock();
         // The build folder holds the generated kpk.bit, wherever the tests are started.
         ASSERT_EQ(chdir(QUILLON_BUILD_DIR), 0);
-        ASSERT_TRUE(buildEngineTables(1000000));
+        engine = buildEngine(1000000);
+        ASSERT_NE(engine, nullptr);
     }
 };
 
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new EvalEnvironment);
 
 }  // namespace
+
+EngineContext& testEngine() { return *engine; }
+
+EvalWorker& testEval() { return testEngine().worker.eval; }
 
 Position& testPosition() {
     static std::unique_ptr<Position> position(new Position());
@@ -45,7 +53,7 @@ PlyRecord& setUp(const char* fen) {
 int32_t evalFen(const char* fen, int32_t* kind) {
     PlyRecord& root = setUp(fen);
     root.evalValid = 0;
-    int32_t score = evaluate(testPosition(), root, -20000, 20000);
+    int32_t score = evaluate(testEval(), testPosition(), root, -20000, 20000);
     if (kind) *kind = root.evalKind;
     return score;
 }
@@ -53,7 +61,7 @@ int32_t evalFen(const char* fen, int32_t* kind) {
 EvalTrace traceFen(const char* fen) {
     PlyRecord& root = setUp(fen);
     EvalTrace trace;
-    evaluateTraced(testPosition(), root, trace);
+    evaluateTraced(testEval(), testPosition(), root, trace);
     return trace;
 }
 

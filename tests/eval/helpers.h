@@ -5,6 +5,12 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 
+struct EngineContext;
+
+// The engine built as at start-up for the tests, and its worker's evaluation state.
+EngineContext& testEngine();
+EvalWorker& testEval();
+
 // The one test position, set up from a FEN text; returns its root record.
 Position& testPosition();
 PlyRecord& setUp(const char* fen);

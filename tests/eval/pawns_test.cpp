@@ -9,7 +9,7 @@
 
 namespace {
 
-const PawnHashEntry& pawnsOf(const char* fen) { return evaluatePawns(testPosition(), setUp(fen)); }
+const PawnHashEntry& pawnsOf(const char* fen) { return evaluatePawns(testEval(), testPosition(), setUp(fen)); }
 
 TEST(PawnHash, SizesAndMessages) {
     struct Case {
@@ -25,16 +25,16 @@ TEST(PawnHash, SizesAndMessages) {
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
-        int ok = allocatePawnHash(c.bytes);
+        int ok = allocatePawnHash(testEval().pawnHash, c.bytes);
         std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(ok, 1);
         EXPECT_EQ(output, c.message);
-        EXPECT_EQ(pawnHash.mask + 1, c.entries);
+        EXPECT_EQ(testEval().pawnHash.mask + 1, c.entries);
         // A one-entry table still works: every key shares the slot.
         EXPECT_EQ(pawnsOf("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1").side[kWhite].midPawns, -14);
     }
     testing::internal::CaptureStdout();
-    allocatePawnHash(1000000);
+    allocatePawnHash(testEval().pawnHash, 1000000);
     testing::internal::GetCapturedStdout();
 }
 
@@ -118,12 +118,12 @@ TEST(PawnHash, ShelterAndStorm) {
 TEST(PawnHash, HitsCountAndKeepTheEntry) {
     const char* fen = "4k3/pp6/8/8/8/8/5PP1/4K3 w - - 0 1";
     const PawnHashEntry* first = &pawnsOf(fen);
-    int64_t probes = evalStats.pawnProbes;
+    int64_t probes = testEval().stats.pawnProbes;
     const PawnHashEntry* second = &pawnsOf(fen);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(evalStats.pawnProbes, probes + 1);
+    EXPECT_EQ(testEval().stats.pawnProbes, probes + 1);
     // Positions without pawns have the pawn key 0, which a cleared entry must not match.
-    clearPawnHash();
+    clearPawnHash(testEval().pawnHash);
     EXPECT_EQ(pawnsOf("4k3/8/8/8/8/8/8/4K3 w - - 0 1").side[kWhite].rearSpace, 48);
 }
 

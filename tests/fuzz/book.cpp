@@ -29,7 +29,7 @@ const char* const kPositions[] = {
     "1n2k3/P7/8/8/8/8/7p/4K1N1 b - - 0 1",
 };
 
-EngineContext ctx;
+EngineContext* engine = nullptr;
 int bookFd = -1;
 char bookName[64];
 
@@ -48,7 +48,7 @@ void writeBook(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceEngineOutput();
-    buildEngineTables(1 << 20);
+    engine = buildEngine(1 << 20);
     bookInit();
     srandom(1);  // the same move choice for the same input
     bookFd = memfd_create("quillon-fuzz-book", 0);
@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeBook(data, size);
     book_open(bookName);
     for (const char* fen : kPositions) {
-        setBoard(ctx.pos, fen);
+        setBoard(engine->worker.pos, fen);
         Move move = 0;
-        if (bookMove(ctx, &move) && !isLegal(ctx.pos, move)) std::abort();
-        showBook(ctx, &ctx.pos.ply[0]);
+        if (bookMove((*engine), &move) && !isLegal(engine->worker.pos, move)) std::abort();
+        showBook((*engine), &engine->worker.pos.ply[0]);
         char text[8];
-        if (move && !FAdvance(ctx.pos, moveToText(move, text))) std::abort();
+        if (move && !FAdvance(engine->worker.pos, moveToText(move, text))) std::abort();
     }
     BookEntry entry{};
     read_entry(&entry, bookEntryCount());

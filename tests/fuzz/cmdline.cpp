@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kMaxArguments = 64;
 
-EngineContext ctx;
+EngineContext* engine = nullptr;
 
 bool terminatedWithin(const char* text, size_t size) { return std::memchr(text, '\0', size) != nullptr; }
 
@@ -26,7 +26,7 @@ bool terminatedWithin(const char* text, size_t size) { return std::memchr(text, 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceEngineOutput();
-    buildEngineTables(1 << 20);
+    engine = buildEngine(1 << 20);
     return 0;
 }
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (accepted && settings.profileFen[0]) {
         if (settings.profileTime < 0) std::abort();
-        setValidatedBoard(ctx, settings.profileFen);
+        setValidatedBoard((*engine), settings.profileFen);
     }
     return 0;
 }

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kMaxMoveWords = 64;
 
-EngineContext ctx;
+EngineContext* engine = nullptr;
 Position raw;
 
 // Every listed move leaves its own king safe, and unmaking it restores the board.
@@ -53,7 +53,7 @@ void checkMoves(Position& pos) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceEngineOutput();
-    buildEngineTables(1 << 20);
+    engine = buildEngine(1 << 20);
     return 0;
 }
 
@@ -65,13 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string moves = newline == std::string::npos ? "" : input.substr(newline + 1);
 
     parseFen(raw, raw.ply, fen.c_str());
-    if (!setValidatedBoard(ctx, fen.c_str())) return 0;
-    Position& pos = ctx.pos;
+    if (!setValidatedBoard((*engine), fen.c_str())) return 0;
+    Position& pos = engine->worker.pos;
     checkMoves(pos);
-    perftLeaves = 0;
     perftCount(pos, pos.ply, 2);
     pos.ply[0].evalValid = 0;
-    evaluate(pos, pos.ply[0], -20000, 20000);
+    evaluate(engine->worker.eval, pos, pos.ply[0], -20000, 20000);
 
     std::replace(moves.begin(), moves.end(), '\n', ' ');
     char* words[kMaxMoveWords];
@@ -79,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < count; ++i) FAdvance(pos, words[i]);
     checkMoves(pos);
     pos.ply[0].evalValid = 0;
-    evaluate(pos, pos.ply[0], -20000, 20000);
+    evaluate(engine->worker.eval, pos, pos.ply[0], -20000, 20000);
     undoLastMove(pos);
     undoLastMove(pos);
     checkMoves(pos);

@@ -10,57 +10,57 @@ namespace {
 const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 void play(EngineContext& ctx, std::initializer_list<const char*> moves) {
-    for (const char* m : moves) ASSERT_EQ(FAdvance(ctx.pos, m), 1) << m;
+    for (const char* m : moves) ASSERT_EQ(FAdvance(ctx.worker.pos, m), 1) << m;
 }
 
 std::string drawLine(EngineContext& ctx) {
     testing::internal::CaptureStdout();
-    checkGameDraw(ctx);
+    checkGameDraw(ctx.worker);
     return testing::internal::GetCapturedStdout();
 }
 
 TEST(Repetition, OnePositionFourPliesBackIsEnough) {
     EngineContext& ctx = setUpEngine(kStart);
     play(ctx, {"g1f3", "g8f6", "f3g1"});
-    EXPECT_FALSE(isRepetition(ctx, ctx.pos.ply)) << "three plies: the clock is 3";
+    EXPECT_FALSE(isRepetition(ctx.worker, ctx.worker.pos.ply)) << "three plies: the clock is 3";
     play(ctx, {"f6g8"});
-    EXPECT_TRUE(isRepetition(ctx, ctx.pos.ply));
+    EXPECT_TRUE(isRepetition(ctx.worker, ctx.worker.pos.ply));
 }
 
 TEST(Repetition, OnlyWithinTheHalfmoveClock) {
     EngineContext& ctx = setUpEngine(kStart);
     play(ctx, {"g1f3", "g8f6", "f3g1", "f6g8", "e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8"});
-    EXPECT_TRUE(isRepetition(ctx, ctx.pos.ply));
+    EXPECT_TRUE(isRepetition(ctx.worker, ctx.worker.pos.ply));
     play(ctx, {"d2d4"});
-    EXPECT_FALSE(isRepetition(ctx, ctx.pos.ply));
+    EXPECT_FALSE(isRepetition(ctx.worker, ctx.worker.pos.ply));
 }
 
 TEST(Repetition, ClockFromTheSetUpDoesNotReachBeforeTheGame) {
     EngineContext& ctx = setUpEngine("4k3/8/8/8/8/8/8/R3K3 w - - 60 40");
-    EXPECT_FALSE(isRepetition(ctx, ctx.pos.ply));
+    EXPECT_FALSE(isRepetition(ctx.worker, ctx.worker.pos.ply));
     play(ctx, {"a1a2", "e8d8", "a2a1", "d8e8"});
-    EXPECT_TRUE(isRepetition(ctx, ctx.pos.ply));
+    EXPECT_TRUE(isRepetition(ctx.worker, ctx.worker.pos.ply));
 }
 
 TEST(Repetition, ScoredAsADrawFromPlyThreeOn) {
     EngineContext& ctx = setUpEngine(kStart);
     play(ctx, {"g1f3", "g8f6", "f3g1", "f6g8"});
-    PlyRecord* root = ctx.pos.ply;
-    makeMove(ctx.pos, root, findMove(ctx, root, "g1f3"));  // ply 2 repeats the game's ply 1
-    makeMove(ctx.pos, root + 1, findMove(ctx, root + 1, "g8f6"));  // ply 3 repeats ply 2
-    ctx.iterDepth = 4;
+    PlyRecord* root = ctx.worker.pos.ply;
+    makeMove(ctx.worker.pos, root, findMove(ctx, root, "g1f3"));  // ply 2 repeats the game's ply 1
+    makeMove(ctx.worker.pos, root + 1, findMove(ctx, root + 1, "g8f6"));  // ply 3 repeats ply 2
+    ctx.worker.iterDepth = 4;
     root[2].depth = 2;
-    ctx.nodeCount = 0;
-    EXPECT_EQ(zwSearch(ctx, root + 2, -1, 0), 0);
-    EXPECT_EQ(ctx.nodeCount, 1u) << "answered before any move";
-    EXPECT_EQ(searchStats.repetitions, 1u);
-    unmakeMove(ctx.pos, root + 1, root[1].currentMove);
+    ctx.worker.nodeCount = 0;
+    EXPECT_EQ(zwSearch(ctx.worker, root + 2, -1, 0), 0);
+    EXPECT_EQ(ctx.worker.nodeCount, 1u) << "answered before any move";
+    EXPECT_EQ(ctx.worker.stats.repetitions, 1u);
+    unmakeMove(ctx.worker.pos, root + 1, root[1].currentMove);
 
     root[1].depth = 2;
-    ctx.nodeCount = 0;
-    pvSearch(ctx, root + 1, -kInfinity, kInfinity);
-    EXPECT_GT(ctx.nodeCount, 1u) << "at ply 2 the repeated position is searched";
-    unmakeMove(ctx.pos, root, root->currentMove);
+    ctx.worker.nodeCount = 0;
+    pvSearch(ctx.worker, root + 1, -kInfinity, kInfinity);
+    EXPECT_GT(ctx.worker.nodeCount, 1u) << "at ply 2 the repeated position is searched";
+    unmakeMove(ctx.worker.pos, root, root->currentMove);
 }
 
 TEST(GameDraw, InsufficientMaterial) {

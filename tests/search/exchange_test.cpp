@@ -28,16 +28,16 @@ TEST(StaticExchange, Examples) {
     };
     for (const ExchangeCase& c : cases) {
         EngineContext& ctx = setUpEngine(c.fen);
-        EXPECT_EQ(staticExchange(ctx, ctx.pos.ply, c.from, c.to), c.expected) << c.name;
+        EXPECT_EQ(staticExchange(ctx.worker, ctx.worker.pos.ply, c.from, c.to), c.expected) << c.name;
     }
 }
 
 TEST(StaticExchange, LeavesThePositionUnchanged) {
     EngineContext& ctx = setUpEngine("8/8/4k3/3p4/8/8/3R4/3RK3 w - - 0 1");
     Bitboard before[17];
-    std::copy(ctx.pos.pieces, ctx.pos.pieces + 17, before);
-    staticExchange(ctx, ctx.pos.ply, D2, D5);
-    EXPECT_TRUE(std::equal(before, before + 17, ctx.pos.pieces));
+    std::copy(ctx.worker.pos.pieces, ctx.worker.pos.pieces + 17, before);
+    staticExchange(ctx.worker, ctx.worker.pos.ply, D2, D5);
+    EXPECT_TRUE(std::equal(before, before + 17, ctx.worker.pos.pieces));
 }
 
 TEST(CheckerSafety, Examples) {
@@ -50,7 +50,7 @@ TEST(CheckerSafety, Examples) {
     };
     for (const ExchangeCase& c : cases) {
         EngineContext& ctx = setUpEngine(c.fen);
-        EXPECT_EQ(checkerSafety(ctx, ctx.pos.ply, c.to), c.expected) << c.name;
+        EXPECT_EQ(checkerSafety(ctx.worker, ctx.worker.pos.ply, c.to), c.expected) << c.name;
     }
 }
 

@@ -9,7 +9,6 @@
 namespace {
 
 TEST(CaptureOrder, MostValuableVictimThenLeastValuableAttacker) {
-    buildCaptureOrder();
     EXPECT_EQ(captureOrder[kWhitePawn][kBlackQueen], kOrderGoodCapture + 245);
     EXPECT_EQ(captureOrder[kWhiteKnight][kBlackQueen], kOrderGoodCapture + 244);
     EXPECT_EQ(captureOrder[kWhiteQueen][kBlackQueen], kOrderGoodCapture + 241);
@@ -29,9 +28,9 @@ TEST(CaptureOrder, MostValuableVictimThenLeastValuableAttacker) {
 
 TEST(ScoreMoves, CapturesAreGoodOrBadByTheExchange) {
     EngineContext& ctx = setUpEngine("4k3/8/4pn2/3q1p2/2P1P3/1B6/8/3RK2R w - - 0 1");
-    PlyRecord* root = ctx.pos.ply;
-    genAllMoves(ctx.pos, root);
-    scoreMoves(ctx, root);
+    PlyRecord* root = ctx.worker.pos.ply;
+    genAllMoves(ctx.worker.pos, root);
+    scoreMoves(ctx.worker, root);
     EXPECT_EQ(wordOf(root, "c4d5"), kOrderGoodCapture + 245);
     EXPECT_EQ(wordOf(root, "d1d5"), kOrderGoodCapture + 242) << "rook takes queen: no exchange test";
     EXPECT_EQ(wordOf(root, "e4d5"), kOrderGoodCapture + 245);
@@ -40,10 +39,10 @@ TEST(ScoreMoves, CapturesAreGoodOrBadByTheExchange) {
 
 TEST(ScoreMoves, LosingCaptureRanksAfterQuietMoves) {
     EngineContext& ctx = setUpEngine("4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1");
-    PlyRecord* root = ctx.pos.ply;
-    historyTable.history[historyIndex(packMove(D1, D2, kWhiteQueen, 0))] = 1234;
-    genAllMoves(ctx.pos, root);
-    scoreMoves(ctx, root);
+    PlyRecord* root = ctx.worker.pos.ply;
+    ctx.worker.history.history[historyIndex(packMove(D1, D2, kWhiteQueen, 0))] = 1234;
+    genAllMoves(ctx.worker.pos, root);
+    scoreMoves(ctx.worker, root);
     EXPECT_EQ(wordOf(root, "d1d5"), kOrderBadCapture + 177);
     EXPECT_EQ(wordOf(root, "d1d2"), kOrderQuiet + 1234);
     EXPECT_EQ(wordOf(root, "d1d3"), kOrderQuiet);
@@ -51,24 +50,24 @@ TEST(ScoreMoves, LosingCaptureRanksAfterQuietMoves) {
 
 TEST(ScoreMoves, BishopTakesKnightIsGoodEvenWhenDefended) {
     EngineContext& ctx = setUpEngine("4k3/8/4p3/3n4/8/1B6/8/4K3 w - - 0 1");
-    PlyRecord* root = ctx.pos.ply;
-    genAllMoves(ctx.pos, root);
-    scoreMoves(ctx, root);
+    PlyRecord* root = ctx.worker.pos.ply;
+    genAllMoves(ctx.worker.pos, root);
+    scoreMoves(ctx.worker, root);
     EXPECT_EQ(wordOf(root, "b3d5"), kOrderGoodCapture + 195);
 }
 
 TEST(ScoreMoves, PromotionsInTheMainSearchAndInQuiescence) {
     EngineContext& ctx = setUpEngine("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
-    PlyRecord* root = ctx.pos.ply;
-    genAllMoves(ctx.pos, root);
-    scoreMoves(ctx, root);
+    PlyRecord* root = ctx.worker.pos.ply;
+    genAllMoves(ctx.worker.pos, root);
+    scoreMoves(ctx.worker, root);
     EXPECT_EQ(wordOf(root, "b7b8Q"), kOrderQueenPromotion);
     EXPECT_EQ(wordOf(root, "b7b8R"), kOrderUnderPromotion + 99);
     EXPECT_EQ(wordOf(root, "b7b8B"), kOrderUnderPromotion + 98);
     EXPECT_EQ(wordOf(root, "b7b8N"), kOrderUnderPromotion + 97);
     EXPECT_EQ(wordOf(root, "b7a8Q"), 0u);
     EXPECT_EQ(wordOf(root, "b7a8N"), 0u);
-    scoreQuiesceMoves(ctx, root);
+    scoreQuiesceMoves(ctx.worker, root);
     EXPECT_EQ(wordOf(root, "b7a8Q"), kOrderQueenPromotion);
     EXPECT_EQ(wordOf(root, "b7a8N"), kOrderUnderPromotion + 97);
     EXPECT_EQ(wordOf(root, "b7b8Q"), kOrderQueenPromotion);
@@ -76,35 +75,35 @@ TEST(ScoreMoves, PromotionsInTheMainSearchAndInQuiescence) {
 
 TEST(MarkMoves, KillerAndTableMoveGetTheirBits) {
     EngineContext& ctx = setUpEngine("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
-    PlyRecord* root = ctx.pos.ply;
+    PlyRecord* root = ctx.worker.pos.ply;
     Move a1a5 = findMove(ctx, root, "a1a5"), h1h5 = findMove(ctx, root, "h1h5");
-    killerTable.killers[3][0] = a1a5;
-    killerTable.killers[3][1] = h1h5;
-    killerTable.mateKillers[3][1] = h1h5;
-    ctx.pos.ply[0].depth = 2;
-    ttStoreBound(ctx, root, a1a5, 0, kBoundExact, 1);
-    genAllMoves(ctx.pos, root);
-    scoreMoves(ctx, root);
-    markHashMove(root, ttProbe(root));
-    markKillers(root, 3);
+    ctx.worker.killers.killers[3][0] = a1a5;
+    ctx.worker.killers.killers[3][1] = h1h5;
+    ctx.worker.killers.mateKillers[3][1] = h1h5;
+    ctx.worker.pos.ply[0].depth = 2;
+    ttStoreBound(ctx.worker, root, a1a5, 0, kBoundExact, 1);
+    genAllMoves(ctx.worker.pos, root);
+    scoreMoves(ctx.worker, root);
+    markHashMove(root, ttProbe(ctx.worker, root));
+    markKillers(ctx.worker, root, 3);
     EXPECT_EQ(wordOf(root, "a1a5"), kOrderHashMove | kOrderKiller | kOrderQuiet);
     EXPECT_EQ(wordOf(root, "h1h5"), kOrderMateKiller | kOrderQuiet) << "a mate killer is not marked twice";
     EXPECT_EQ(wordOf(root, "e1g1"), kOrderQuiet);
     EXPECT_GT(wordOf(root, "a1a5"), wordOf(root, "h1h5"));
-    EXPECT_EQ(searchStats.killerMarks, 2u);
+    EXPECT_EQ(ctx.worker.stats.killerMarks, 2u);
 }
 
 TEST(MarkMoves, PreviousVariationMoveOutranksEverything) {
     EngineContext& ctx = setUpEngine("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-    PlyRecord* root = ctx.pos.ply;
-    prevPV[4].move = findMove(ctx, root, "e1f2");
-    genAllMoves(ctx.pos, root);
-    scoreMoves(ctx, root);
-    markPvMove(root, 4);
+    PlyRecord* root = ctx.worker.pos.ply;
+    ctx.worker.prevPV[4].move = findMove(ctx, root, "e1f2");
+    genAllMoves(ctx.worker.pos, root);
+    scoreMoves(ctx.worker, root);
+    markPvMove(ctx.worker, root, 4);
     EXPECT_EQ(wordOf(root, "e1f2"), kOrderPvMove | kOrderQuiet);
     EXPECT_GT(wordOf(root, "e1f2"), wordOf(root, "e4d5"));
     markHashMove(root, nullptr);  // no entry: nothing happens
-    prevPV[4].move = 0;
+    ctx.worker.prevPV[4].move = 0;
 }
 
 TEST(MoveSelection, LargestWordUnsignedFirstEarlierOnTies) {

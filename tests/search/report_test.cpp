@@ -79,19 +79,19 @@ TEST(Results, MateStalemateAndReasons) {
 
 TEST(InfoLines, OnlyUnderUci) {
     EngineContext& ctx = setUpEngine("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    ctx.searchStart = msClock() - 50;
-    ctx.nodeCount = 1000;
-    ctx.iterDepth = 3;
+    ctx.control.searchStart = msClock() - 50;
+    ctx.worker.nodeCount = 1000;
+    ctx.worker.iterDepth = 3;
     testing::internal::CaptureStdout();
-    sendInfoLine(ctx, true);
-    sendDepth(ctx);
+    sendInfoLine(ctx.worker, true);
+    sendDepth(ctx.worker);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ctx.uciMode = true;
+    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
     testing::internal::CaptureStdout();
-    sendInfoLine(ctx, true);
-    sendInfoLine(ctx, false);  // within the second: nothing
-    sendDepth(ctx);
+    sendInfoLine(ctx.worker, true);
+    sendInfoLine(ctx.worker, false);  // within the second: nothing
+    sendDepth(ctx.worker);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(outputLines(out).size(), 2u) << out;
     EXPECT_NE(out.find(" nodes 1000 nps 1 hashfull 0 tbhits 0\n"), std::string::npos) << out;
@@ -101,8 +101,8 @@ TEST(InfoLines, OnlyUnderUci) {
 
 TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
     EngineContext& ctx = setUpEngine("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    PlyRecord* root = ctx.pos.ply;
-    Position& pos = ctx.pos;
+    PlyRecord* root = ctx.worker.pos.ply;
+    Position& pos = ctx.worker.pos;
     const char* line[3] = {"e2e4", "e7e5", "g1f3"};
     Move moves[3];
     for (int i = 0; i < 3; i++) {
@@ -117,42 +117,42 @@ TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
     root->pv[1] = {moves[1], 0};
     root->pv[2] = {moves[2], kQuiesceMark};
     root->depth = 4;
-    ctx.postEnabled = true;
-    ctx.searchStart = msClock();
+    ctx.control.postEnabled = true;
+    ctx.control.searchStart = msClock();
     testing::internal::CaptureStdout();
-    reportPV(ctx, 5, 31, kReportExact);
+    reportPV(ctx.worker, 5, 31, kReportExact);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.substr(0, 1), "\n");
     EXPECT_NE(out.find("5 31 0 0 e4 e5 Nf3\n"), std::string::npos) << out;
-    EXPECT_EQ(ctx.lastScore, 31);
-    EXPECT_EQ(ctx.prevBestMove, moves[0]);
+    EXPECT_EQ(ctx.worker.lastScore, 31);
+    EXPECT_EQ(ctx.worker.prevBestMove, moves[0]);
     EXPECT_EQ(root->depth, 4);
-    ASSERT_NE(ttProbe(root), nullptr);
-    EXPECT_EQ(ttMove(*ttProbe(root)), moves[0]);
-    EXPECT_EQ(ttProbe(root)->depthPlusOne, 0);
-    EXPECT_EQ(ttProbe(&third), nullptr) << "the quiescence move is not stored";
+    ASSERT_NE(ttProbe(ctx.worker, root), nullptr);
+    EXPECT_EQ(ttMove(*ttProbe(ctx.worker, root)), moves[0]);
+    EXPECT_EQ(ttProbe(ctx.worker, root)->depthPlusOne, 0);
+    EXPECT_EQ(ttProbe(ctx.worker, &third), nullptr) << "the quiescence move is not stored";
 
     // Nothing is printed without "post" under xboard, but the score is still taken.
-    ctx.postEnabled = false;
+    ctx.control.postEnabled = false;
     testing::internal::CaptureStdout();
-    reportPV(ctx, 5, 44, kReportFailHigh);
+    reportPV(ctx.worker, 5, 44, kReportFailHigh);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(ctx.lastScore, 44);
-    EXPECT_EQ(ctx.lastBound, kReportFailHigh);
+    EXPECT_EQ(ctx.worker.lastScore, 44);
+    EXPECT_EQ(ctx.worker.lastBound, kReportFailHigh);
 }
 
 TEST(ReportPV, UciCoordinatesAndMate) {
     EngineContext& ctx = setUpEngine("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
-    PlyRecord* root = ctx.pos.ply;
+    PlyRecord* root = ctx.worker.pos.ply;
     Move mate = findMove(ctx, root, "a1a8");
     root->pvLength = 1;
     root->pv[0] = {mate, 0};
-    ctx.uciMode = true;
+    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
-    ctx.searchStart = msClock();
-    ctx.selDepth = 2;
+    ctx.control.searchStart = msClock();
+    ctx.worker.selDepth = 2;
     testing::internal::CaptureStdout();
-    reportPV(ctx, 2, 32766, kReportExact);
+    reportPV(ctx.worker, 2, 32766, kReportExact);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("info depth 2 seldepth 2 score mate 1 time "), std::string::npos) << out;
     EXPECT_NE(out.find(" pv a1a8\n"), std::string::npos) << out;
@@ -161,11 +161,11 @@ TEST(ReportPV, UciCoordinatesAndMate) {
 
 TEST(OpponentMated, CheckWithoutAnyMove) {
     EngineContext& ctx = setUpEngine("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    EXPECT_TRUE(opponentMated(ctx));
+    EXPECT_TRUE(opponentMated(ctx.worker));
     setUpEngine("6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1");
-    EXPECT_FALSE(opponentMated(ctx));
+    EXPECT_FALSE(opponentMated(ctx.worker));
     setUpEngine("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_FALSE(opponentMated(ctx)) << "stalemate is no mate";
+    EXPECT_FALSE(opponentMated(ctx.worker)) << "stalemate is no mate";
 }
 
 }  // namespace

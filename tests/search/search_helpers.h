@@ -33,13 +33,12 @@
 inline EngineContext& engine() {
     static EngineContext* ctx = [] {
         buildOptions();
-        buildEngineTables(2 << 20);
+        EngineContext* c = buildEngine(2 << 20);
         startClock();
         mailboxInit(engineCommands);
         setOptionCheck("OwnBook", false);
         takeOptionChange("OwnBook");
-        auto* c = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
-        c->engineState = kIdle;
+        c->control.engineState = kIdle;
         return c;
     }();
     return *ctx;
@@ -48,23 +47,22 @@ inline EngineContext& engine() {
 // A fresh search state on the position: idle, no limits, xboard output, tables cleared.
 inline EngineContext& setUpEngine(const char* fen) {
     EngineContext& ctx = engine();
-    setBoard(ctx.pos, fen);
-    ctx.engineState = kIdle;
-    ctx.stopRequest = ctx.timeUp = false;
-    ctx.depthLimit = 0;
-    ctx.nodeLimit = 0;
-    ctx.postEnabled = false;
+    setBoard(ctx.worker.pos, fen);
+    ctx.control.engineState = kIdle;
+    ctx.control.stopRequest = ctx.control.timeUp = false;
+    ctx.control.depthLimit = 0;
+    ctx.control.nodeLimit = 0;
+    ctx.control.postEnabled = false;
     ctx.ponderEnabled = false;
-    ctx.uciMode = false;
+    ctx.control.uciMode = false;
     ctx.drawOffered = false;
     ctx.resign = true;
-    ctx.ttStoreEnabled = true;
-    ctx.iterDepth = 1;
-    ctx.nodeCount = 0;
-    ctx.nextPoll = 1u << 30;
+    ctx.worker.ttStoreEnabled = true;
+    ctx.worker.iterDepth = 1;
+    ctx.worker.nodeCount = 0;
+    ctx.worker.nextPoll = 1u << 30;
     guiLink.protocol = kXboard2;
-    resetSearchTables();
-    buildCaptureOrder();
+    resetSearchTables(ctx.worker);
     if (ttEntryCount() == 0) ttAllocateMegabytes(8);
     ttClear();
     return ctx;
@@ -72,7 +70,7 @@ inline EngineContext& setUpEngine(const char* fen) {
 
 // The legal move of the record with this coordinate text (0 if none).
 inline Move findMove(EngineContext& ctx, PlyRecord* record, const char* text) {
-    MoveEntry* end = genAllMoves(ctx.pos, record);
+    MoveEntry* end = genAllMoves(ctx.worker.pos, record);
     char buffer[8];
     for (MoveEntry* e = record->listStart; e < end; e++)
         if (std::string(moveToText(e->move, buffer)) == text) return e->move;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "search/quiesce.h"
+#include "engine/think.h"
 #include "search/think.h"
 #include "search_helpers.h"
 
@@ -38,9 +39,9 @@ Outcome think(EngineContext& ctx, int32_t clock = kLongClock) {
 EngineContext& position(const char* fen, int32_t depthLimit = 0) {
     EngineContext& ctx = setUpEngine(fen);
     testing::internal::CaptureStdout();
-    setTimeControl(ctx, 1, kLongClock, 0);
+    setTimeControl(ctx.control, 1, kLongClock, 0);
     testing::internal::GetCapturedStdout();
-    ctx.depthLimit = depthLimit;
+    ctx.control.depthLimit = depthLimit;
     return ctx;
 }
 
@@ -93,7 +94,7 @@ TEST(Mates, ShortMatesOfTheTacticsTableWithTheirExactScores) {
         if (t.mateIn == 0 || t.mateIn > 3) continue;
         EngineContext& ctx = position(t.fen.c_str(), 12);
         Outcome out = think(ctx);
-        EXPECT_EQ(ctx.lastScore, kMateBase - 2 * t.mateIn) << t.fen;
+        EXPECT_EQ(ctx.worker.lastScore, kMateBase - 2 * t.mateIn) << t.fen;
         EXPECT_TRUE(hasLine(out.lines, "move " + t.move)) << t.fen << "\n" << out.output;
         checked++;
     }
@@ -103,7 +104,7 @@ TEST(Mates, ShortMatesOfTheTacticsTableWithTheirExactScores) {
 TEST(Mates, MateInOneEndsTheSearchAndIsAnnounced) {
     EngineContext& ctx = position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     Outcome out = think(ctx);
-    EXPECT_EQ(ctx.iterDepth, 1);
+    EXPECT_EQ(ctx.worker.iterDepth, 1);
     EXPECT_TRUE(hasLine(out.lines, "move a1a8"));
     EXPECT_TRUE(hasLine(out.lines, "1-0 {White mates}")) << out.output;
 }
@@ -111,16 +112,16 @@ TEST(Mates, MateInOneEndsTheSearchAndIsAnnounced) {
 TEST(Mates, RepeatedMateScoreEndsAPlayingSearch) {
     EngineContext& ctx = position("2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1");
     think(ctx);
-    EXPECT_EQ(ctx.lastScore, 32762);
-    EXPECT_LT(ctx.iterDepth, 12);
+    EXPECT_EQ(ctx.worker.lastScore, 32762);
+    EXPECT_LT(ctx.worker.iterDepth, 12);
 }
 
 TEST(Mates, BeingMatedDeepensWithoutDoublingTheWork) {
     EngineContext& ctx = position("4k3/8/8/8/8/8/Q7/R3K3 b - - 0 1", 30);
     think(ctx);
-    EXPECT_EQ(ctx.iterDepth, 30);
-    EXPECT_EQ(ctx.lastScore, -32759);
-    EXPECT_LT(ctx.nodeCount, 12000000u) << "iteration 30 alone took 22 million nodes when the work doubled";
+    EXPECT_EQ(ctx.worker.iterDepth, 30);
+    EXPECT_EQ(ctx.worker.lastScore, -32759);
+    EXPECT_LT(ctx.worker.nodeCount, 12000000u) << "iteration 30 alone took 22 million nodes when the work doubled";
 }
 
 TEST(GameEnd, CheckmatedOrStalematedAtTheRoot) {
@@ -128,7 +129,7 @@ TEST(GameEnd, CheckmatedOrStalematedAtTheRoot) {
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "1-0 {White mates}")) << out.output;
     EXPECT_EQ(out.output.find("move "), std::string::npos);
-    EXPECT_EQ(ctx.lastScore, -32767);
+    EXPECT_EQ(ctx.worker.lastScore, -32767);
 
     position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     out = think(ctx);
@@ -138,13 +139,13 @@ TEST(GameEnd, CheckmatedOrStalematedAtTheRoot) {
 
 TEST(GameEnd, UciAlwaysAnswersWithOneBestmove) {
     EngineContext& ctx = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    ctx.uciMode = true;
+    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "bestmove 0000")) << out.output;
 
     position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3);
-    ctx.uciMode = true;
+    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
     out = think(ctx);
     int bestmoves = 0;
@@ -157,8 +158,8 @@ TEST(GameEnd, UciAlwaysAnswersWithOneBestmove) {
 TEST(StopRules, SingleLegalMoveStopsAfterIterationSixWhenPlaying) {
     EngineContext& ctx = position("k7/8/8/8/8/8/r7/7K w - - 0 1");
     Outcome out = think(ctx);
-    EXPECT_EQ(ctx.rootMoveCount, 1);
-    EXPECT_EQ(ctx.iterDepth, 6);
+    EXPECT_EQ(ctx.worker.rootMoveCount, 1);
+    EXPECT_EQ(ctx.worker.iterDepth, 6);
     EXPECT_TRUE(hasLine(out.lines, "move h1g1"));
 }
 
@@ -168,34 +169,34 @@ TEST(StopRules, SingleLegalMoveDoesNotStopAnAnalysis) {
     Outcome out = think(ctx, -1);
     stopper.join();
     drainDeferred(ctx);
-    EXPECT_GT(ctx.iterDepth, 6);
+    EXPECT_GT(ctx.worker.iterDepth, 6);
     EXPECT_EQ(out.output.find("move "), std::string::npos) << "an analysis plays nothing";
-    EXPECT_EQ(ctx.pos.game.historyLength, 0);
+    EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
 }
 
 TEST(StopRules, DepthLimitStopsAPlayingSearchButNotAnAnalysis) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     Outcome out = think(ctx);
-    EXPECT_EQ(ctx.iterDepth, 3);
-    EXPECT_EQ(ctx.pos.game.historyLength, 1) << "the move is played into the game";
+    EXPECT_EQ(ctx.worker.iterDepth, 3);
+    EXPECT_EQ(ctx.worker.pos.game.historyLength, 1) << "the move is played into the game";
 
     position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     std::thread stopper = postLater("abort", 300);
     think(ctx, -1);
     stopper.join();
     drainDeferred(ctx);
-    EXPECT_GT(ctx.iterDepth, 3);
+    EXPECT_GT(ctx.worker.iterDepth, 3);
 }
 
 TEST(StopRules, NodeLimitEndsAPlayingSearchAfterIterationOne) {
     EngineContext& ctx = position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    ctx.nodeLimit = 30000;
+    ctx.control.nodeLimit = 30000;
     Outcome out = think(ctx);
-    EXPECT_GT(ctx.nodeCount, 30000u);
-    EXPECT_LT(ctx.nodeCount, 45000u);
-    EXPECT_GE(ctx.iterDepth, 2);
+    EXPECT_GT(ctx.worker.nodeCount, 30000u);
+    EXPECT_LT(ctx.worker.nodeCount, 45000u);
+    EXPECT_GE(ctx.worker.iterDepth, 2);
     EXPECT_NE(out.output.find("move "), std::string::npos);
-    ctx.nodeLimit = 0;
+    ctx.control.nodeLimit = 0;
 }
 
 TEST(StopRules, MovenowPlaysTheBestMoveSoFar) {
@@ -215,17 +216,17 @@ TEST(StopRules, AbortPlaysNothing) {
     stopper.join();
     drainDeferred(ctx);
     EXPECT_EQ(out.output.find("move "), std::string::npos);
-    EXPECT_EQ(ctx.pos.game.historyLength, 0);
-    EXPECT_EQ(ctx.engineState, kIdle);
+    EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
+    EXPECT_EQ(ctx.control.engineState, kIdle);
 }
 
 TEST(Draws, FiftyMoveRuleScoresZeroInsideTheSearch) {
     EngineContext& ctx = position("4k3/8/8/8/8/8/8/R3K3 w - - 99 80", 3);
     think(ctx);
-    EXPECT_EQ(ctx.lastScore, 0);
+    EXPECT_EQ(ctx.worker.lastScore, 0);
     position("4k3/8/8/8/8/8/8/R3K3 w - - 0 80", 3);
     think(ctx);
-    EXPECT_GT(ctx.lastScore, 300);
+    EXPECT_GT(ctx.worker.lastScore, 300);
 }
 
 TEST(Draws, OfferedWithABareKingNotWhenWinning) {
@@ -246,7 +247,7 @@ TEST(Draws, OfferedWithABareKingNotWhenWinning) {
 TEST(Resign, LostPositionsAreResignedWhenAllowed) {
     const char* lost = "4k3/8/8/8/8/8/Q7/R3K3 b - - 0 1";
     EngineContext& ctx = position(lost, 4);
-    ctx.clockOpp = 0;
+    ctx.control.clockOpp = 0;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "1-0 {Black resigns}")) << out.output;
     EXPECT_EQ(out.output.find("move "), std::string::npos);
@@ -268,22 +269,22 @@ TEST(Resign, LostPositionsAreResignedWhenAllowed) {
 TEST(Pondering, PondersOnTheExpectedReplyAndTakesItBack) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     ctx.ponderEnabled = true;
-    ctx.postEnabled = true;
+    ctx.control.postEnabled = true;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "# switching to ponder mode, previous mode was=0")) << out.output;
     size_t hint = out.output.find("\nHint: ");
     size_t move = out.output.find("\nmove ");
     ASSERT_NE(hint, std::string::npos);
     EXPECT_LT(move, hint);
-    EXPECT_EQ(ctx.pos.game.historyLength, 1) << "the pondered move is taken back";
+    EXPECT_EQ(ctx.worker.pos.game.historyLength, 1) << "the pondered move is taken back";
     EXPECT_EQ(std::strlen(ctx.ponderMoveText), 4u);
-    EXPECT_EQ(ctx.engineState, kIdle);
+    EXPECT_EQ(ctx.control.engineState, kIdle);
 }
 
 TEST(Pondering, NotUnderUci) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     ctx.ponderEnabled = true;
-    ctx.uciMode = true;
+    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
     Outcome out = think(ctx);
     EXPECT_EQ(out.output.find("switching to ponder mode"), std::string::npos);
@@ -294,7 +295,7 @@ TEST(Pondering, NotUnderUci) {
 // Plays pseudo-random legal moves through the search's own records.
 // Returns the record reached, from `from` towards `to`.
 int playOut(EngineContext& ctx, int from, int to, uint32_t seed) {
-    Position& pos = ctx.pos;
+    Position& pos = ctx.worker.pos;
     int made = from;
     for (; made < to; made++) {
         PlyRecord* record = pos.ply + made;
@@ -314,26 +315,26 @@ int playOut(EngineContext& ctx, int from, int to, uint32_t seed) {
 }
 
 void takeBack(EngineContext& ctx, int plies) {
-    for (int i = plies - 1; i >= 0; i--) unmakeMove(ctx.pos, ctx.pos.ply + i, ctx.pos.ply[i].currentMove);
+    for (int i = plies - 1; i >= 0; i--) unmakeMove(ctx.worker.pos, ctx.worker.pos.ply + i, ctx.worker.pos.ply[i].currentMove);
 }
 
 TEST(DeepPlies, TheLastRecordsOfThePlyStackAreSearchedSafely) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     EngineContext& ctx = position(fen);
-    ctx.iterDepth = 100;
+    ctx.worker.iterDepth = 100;
     uint32_t seed = 1;
     int made = 0;
     while ((made = playOut(ctx, 0, kMaxPly - 7, seed)) < kMaxPly - 7) {
         takeBack(ctx, made);
-        setBoard(ctx.pos, fen);
+        setBoard(ctx.worker.pos, fen);
         seed++;
     }
-    PlyRecord* deep = ctx.pos.ply + made;  // ply 122
-    std::vector<MoveEntry> below(ctx.pos.moveStack, deep->listStart);
+    PlyRecord* deep = ctx.worker.pos.ply + made;  // ply 122
+    std::vector<MoveEntry> below(ctx.worker.pos.moveStack, deep->listStart);
     deep->depth = 4;
-    int32_t zw = zwSearch(ctx, deep, -1, 0);
+    int32_t zw = zwSearch(ctx.worker, deep, -1, 0);
     deep->depth = 4;
-    int32_t pv = pvSearch(ctx, deep, -kInfinity, kInfinity);
+    int32_t pv = pvSearch(ctx.worker, deep, -kInfinity, kInfinity);
     EXPECT_LT(std::abs(zw), kInfinity);
     EXPECT_LT(std::abs(pv), kInfinity);
     EXPECT_LE(deep->pvLength, kMaxPly - made);
@@ -342,19 +343,19 @@ TEST(DeepPlies, TheLastRecordsOfThePlyStackAreSearchedSafely) {
     int reached = playOut(ctx, made, kMaxPly - 1, seed);
     EXPECT_EQ(reached, kMaxPly - 1);
     if (reached == kMaxPly - 1) {
-        PlyRecord* last = ctx.pos.ply + kMaxPly - 1;
+        PlyRecord* last = ctx.worker.pos.ply + kMaxPly - 1;
         last->depth = 3;
-        EXPECT_LT(std::abs(pvSearch(ctx, last, -kInfinity, kInfinity)), kInfinity);
-        EXPECT_LT(std::abs(zwSearch(ctx, last, -1, 0)), kInfinity);
-        EXPECT_LT(std::abs(quiesce(ctx, last, -kInfinity, kInfinity, true)), kInfinity);
+        EXPECT_LT(std::abs(pvSearch(ctx.worker, last, -kInfinity, kInfinity)), kInfinity);
+        EXPECT_LT(std::abs(zwSearch(ctx.worker, last, -1, 0)), kInfinity);
+        EXPECT_LT(std::abs(quiesce(ctx.worker, last, -kInfinity, kInfinity, true)), kInfinity);
     }
-    for (int i = reached - 1; i >= made; i--) unmakeMove(ctx.pos, ctx.pos.ply + i, ctx.pos.ply[i].currentMove);
-    EXPECT_TRUE(std::equal(below.begin(), below.end(), ctx.pos.moveStack,
+    for (int i = reached - 1; i >= made; i--) unmakeMove(ctx.worker.pos, ctx.worker.pos.ply + i, ctx.worker.pos.ply[i].currentMove);
+    EXPECT_TRUE(std::equal(below.begin(), below.end(), ctx.worker.pos.moveStack,
                            [](const MoveEntry& a, const MoveEntry& b) { return a.move == b.move; }))
         << "the lists of the records below are untouched";
     takeBack(ctx, made);
-    EXPECT_EQ(ctx.pos.game.historyLength, 0);
-    setBoard(ctx.pos, fen);
+    EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
+    setBoard(ctx.worker.pos, fen);
 }
 
 }  // namespace

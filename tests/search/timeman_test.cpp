@@ -14,11 +14,11 @@ struct Budget {
 // Deadlines relative to a search that starts at 0.
 Budget budgetFor(EngineContext& ctx, int32_t moves, int32_t base, int32_t increment, int32_t clock,
                  bool ponderHit = false) {
-    setTimeControl(ctx, moves, base, increment);
-    ctx.clockOwn = clock;
-    ctx.searchStart = 0;
-    allocateTime(ctx, ponderHit);
-    return {ctx.softDeadline, ctx.hardDeadline};
+    setTimeControl(ctx.control, moves, base, increment);
+    ctx.control.clockOwn = clock;
+    ctx.control.searchStart = 0;
+    allocateTime(ctx.worker, ponderHit);
+    return {ctx.control.softDeadline, ctx.control.hardDeadline};
 }
 
 class TimeTest : public ::testing::Test {
@@ -29,13 +29,13 @@ protected:
 
 TEST_F(TimeTest, ModeFollowsTheMovesPerControl) {
     testing::internal::CaptureStdout();
-    setTimeControl(*ctx, 40, 300000, 0);
-    EXPECT_EQ(ctx->clockMode, kMovesPerControl);
-    setTimeControl(*ctx, 1, 5000, 0);
-    EXPECT_EQ(ctx->clockMode, kFixedTimePerMove);
-    setTimeControl(*ctx, 0, 60000, 1000);
-    EXPECT_EQ(ctx->clockMode, kWholeGame);
-    EXPECT_EQ(ctx->incrementTime, 1000);
+    setTimeControl(ctx->control, 40, 300000, 0);
+    EXPECT_EQ(ctx->control.clockMode, kMovesPerControl);
+    setTimeControl(ctx->control, 1, 5000, 0);
+    EXPECT_EQ(ctx->control.clockMode, kFixedTimePerMove);
+    setTimeControl(ctx->control, 0, 60000, 1000);
+    EXPECT_EQ(ctx->control.clockMode, kWholeGame);
+    EXPECT_EQ(ctx->control.incrementTime, 1000);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("#  setting time control with cmodes=40 tmbase=300000 tmincr=0\n"), std::string::npos);
 }
@@ -62,14 +62,14 @@ TEST_F(TimeTest, MovesPerControlSpreadsTheClockOverAtMostThirtyMoves) {
     EXPECT_NE(out.find("#  setting time tmBase=9983 tmLimit=99833, tmUs=300000 from=nowhere\n"), std::string::npos);
 
     // Twenty moves into the control (move 21 of the set-up): twenty moves to go.
-    setBoard(ctx->pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 21");
+    setBoard(ctx->worker.pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 21");
     testing::internal::CaptureStdout();
     b = budgetFor(*ctx, 40, 300000, 0, 100500);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(b.soft, 100000 / 20);
 
     // Under UCI the moves to go are given.
-    ctx->uciMode = true;
+    ctx->control.uciMode = true;
     testing::internal::CaptureStdout();
     b = budgetFor(*ctx, 5, 60500, 0, 60500);
     testing::internal::GetCapturedStdout();
@@ -94,7 +94,7 @@ TEST_F(TimeTest, PonderHitGivesAFifthMoreButAtMostHalfTheClock) {
     testing::internal::CaptureStdout();
     Budget b = budgetFor(*ctx, 0, 60000, 1000, 60000, true);
     EXPECT_EQ(b.soft, 2950 + 2950 / 5);
-    ctx->uciMode = true;
+    ctx->control.uciMode = true;
     b = budgetFor(*ctx, 2, 60500, 0, 60500, true);
     EXPECT_EQ(b.soft, 60000 / 2);
     std::string out = testing::internal::GetCapturedStdout();
@@ -114,9 +114,9 @@ TEST_F(TimeTest, LowOrNegativeClocksGiveNoTime) {
 TEST_F(TimeTest, NegativeMovesPerControlSpendsLikeAWholeGame) {
     testing::internal::CaptureStdout();
     for (bool uci : {false, true}) {
-        ctx->uciMode = uci;
+        ctx->control.uciMode = uci;
         Budget b = budgetFor(*ctx, -5, 300000, 0, 300500);
-        EXPECT_EQ(ctx->clockMode, kMovesPerControl);
+        EXPECT_EQ(ctx->control.clockMode, kMovesPerControl);
         EXPECT_EQ(b.soft, 300000 / 30);
         EXPECT_EQ(b.hard, 100000);
     }
@@ -128,101 +128,101 @@ protected:
     void SetUp() override {
         TimeTest::SetUp();
         int32_t now = msClock();
-        ctx->searchStart = now - 100;
-        ctx->softDeadline = now + 60000;
-        ctx->hardDeadline = now + 120000;
-        ctx->engineState = kThinking;
-        ctx->iterDepth = 2;
-        ctx->canStop = true;
-        ctx->timeUp = false;
+        ctx->control.searchStart = now - 100;
+        ctx->control.softDeadline = now + 60000;
+        ctx->control.hardDeadline = now + 120000;
+        ctx->control.engineState = kThinking;
+        ctx->worker.iterDepth = 2;
+        ctx->control.canStop = true;
+        ctx->control.timeUp = false;
     }
     bool check() {
         testing::internal::CaptureStdout();
-        checkTime(*ctx);
+        checkTime(ctx->worker);
         output = testing::internal::GetCapturedStdout();
-        return ctx->timeUp;
+        return ctx->control.timeUp;
     }
     std::string output;
 };
 
 TEST_F(TimeCheckTest, HardDeadlineEndsAPlayingSearch) {
     EXPECT_FALSE(check());
-    ctx->hardDeadline = ctx->softDeadline = ctx->searchStart;
-    ctx->canStop = false;
+    ctx->control.hardDeadline = ctx->control.softDeadline = ctx->control.searchStart;
+    ctx->control.canStop = false;
     EXPECT_TRUE(check());
     EXPECT_EQ(output, "# time limit reached ...\n");
 }
 
 TEST_F(TimeCheckTest, SoftDeadlineEndsItOnlyWhenTheStopRuleAllows) {
-    ctx->softDeadline = ctx->searchStart;
-    ctx->canStop = false;
+    ctx->control.softDeadline = ctx->control.searchStart;
+    ctx->control.canStop = false;
     EXPECT_FALSE(check());
-    ctx->canStop = true;
+    ctx->control.canStop = true;
     EXPECT_TRUE(check());
 }
 
 TEST_F(TimeCheckTest, FirstIterationPonderingAndAnalysisAreNeverStopped) {
-    ctx->hardDeadline = ctx->softDeadline = ctx->searchStart;
-    ctx->nodeLimit = 1;
-    ctx->nodeCount = 100;
-    ctx->iterDepth = 1;
+    ctx->control.hardDeadline = ctx->control.softDeadline = ctx->control.searchStart;
+    ctx->control.nodeLimit = 1;
+    ctx->worker.nodeCount = 100;
+    ctx->worker.iterDepth = 1;
     EXPECT_FALSE(check());
-    ctx->iterDepth = 2;
+    ctx->worker.iterDepth = 2;
     for (int state : {kPondering, kAnalysing, kIdle}) {
-        ctx->engineState = state;
+        ctx->control.engineState = state;
         EXPECT_FALSE(check()) << state;
     }
 }
 
 TEST_F(TimeCheckTest, NodeLimitCountsOnlyBeforeTheSoftDeadline) {
-    ctx->nodeLimit = 5000;
-    ctx->nodeCount = 5000;
+    ctx->control.nodeLimit = 5000;
+    ctx->worker.nodeCount = 5000;
     EXPECT_FALSE(check());
-    ctx->nodeCount = 5001;
+    ctx->worker.nodeCount = 5001;
     EXPECT_TRUE(check());
-    ctx->timeUp = false;
-    ctx->softDeadline = ctx->searchStart;
-    ctx->canStop = false;
+    ctx->control.timeUp = false;
+    ctx->control.softDeadline = ctx->control.searchStart;
+    ctx->control.canStop = false;
     EXPECT_FALSE(check());
 }
 
 TEST_F(TimeCheckTest, MovenowEndsTheSearchAtTheNextCheck) {
-    ctx->canStop = false;
-    ctx->softDeadline = ctx->hardDeadline = ctx->searchStart;  // what "movenow" does
-    ctx->canStop = true;
+    ctx->control.canStop = false;
+    ctx->control.softDeadline = ctx->control.hardDeadline = ctx->control.searchStart;  // what "movenow" does
+    ctx->control.canStop = true;
     EXPECT_TRUE(check());
 }
 
 TEST_F(TimeCheckTest, ScoreDropRule) {
-    ctx->refScore = 50;
-    ctx->prevBestMove = 77;
-    ctx->rootChanged = false;
-    ctx->scoreDropped = false;
-    applyScoreDrop(*ctx, 1, -500, 88);
-    EXPECT_FALSE(ctx->scoreDropped);
-    EXPECT_FALSE(ctx->rootChanged) << "iteration 1 changes nothing else";
-    EXPECT_TRUE(ctx->canStop);
+    ctx->worker.refScore = 50;
+    ctx->worker.prevBestMove = 77;
+    ctx->worker.rootChanged = false;
+    ctx->worker.scoreDropped = false;
+    applyScoreDrop(ctx->worker, 1, -500, 88);
+    EXPECT_FALSE(ctx->worker.scoreDropped);
+    EXPECT_FALSE(ctx->worker.rootChanged) << "iteration 1 changes nothing else";
+    EXPECT_TRUE(ctx->control.canStop);
 
-    applyScoreDrop(*ctx, 5, 20, 77);  // a drop of 30
-    EXPECT_TRUE(ctx->scoreDropped);
-    EXPECT_FALSE(ctx->canStop);
-    EXPECT_FALSE(ctx->rootChanged);
+    applyScoreDrop(ctx->worker, 5, 20, 77);  // a drop of 30
+    EXPECT_TRUE(ctx->worker.scoreDropped);
+    EXPECT_FALSE(ctx->control.canStop);
+    EXPECT_FALSE(ctx->worker.rootChanged);
 
-    ctx->canStop = true;
-    applyScoreDrop(*ctx, 5, 35, 88);  // 15 with little time used
-    EXPECT_TRUE(ctx->scoreDropped);
-    EXPECT_FALSE(ctx->canStop);
-    EXPECT_TRUE(ctx->rootChanged);
-    EXPECT_EQ(ctx->prevBestMove, 88u);
+    ctx->control.canStop = true;
+    applyScoreDrop(ctx->worker, 5, 35, 88);  // 15 with little time used
+    EXPECT_TRUE(ctx->worker.scoreDropped);
+    EXPECT_FALSE(ctx->control.canStop);
+    EXPECT_TRUE(ctx->worker.rootChanged);
+    EXPECT_EQ(ctx->worker.prevBestMove, 88u);
 
-    ctx->canStop = true;
-    ctx->softDeadline = msClock() + 50;  // more than half the soft budget used
-    applyScoreDrop(*ctx, 5, 35, 88);
-    EXPECT_FALSE(ctx->scoreDropped);
-    EXPECT_TRUE(ctx->canStop);
+    ctx->control.canStop = true;
+    ctx->control.softDeadline = msClock() + 50;  // more than half the soft budget used
+    applyScoreDrop(ctx->worker, 5, 35, 88);
+    EXPECT_FALSE(ctx->worker.scoreDropped);
+    EXPECT_TRUE(ctx->control.canStop);
 
-    applyScoreDrop(*ctx, 5, 40, 88);
-    EXPECT_FALSE(ctx->scoreDropped);
+    applyScoreDrop(ctx->worker, 5, 40, 88);
+    EXPECT_FALSE(ctx->worker.scoreDropped);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         ctx = &setUpEngine("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
         ASSERT_EQ(ttAllocateMegabytes(1), 1);
-        ctx->ttStoreEnabled = true;
+        ctx->worker.ttStoreEnabled = true;
     }
     void TearDown() override { ttAllocateMegabytes(8); }
     EngineContext* ctx;
@@ -45,22 +45,22 @@ TEST_F(TableTest, AllocationReportsItsSize) {
 
 TEST_F(TableTest, BoundFollowsTheWindow) {
     PlyRecord r = keyed(1);
-    ttStore(*ctx, &r, 0, 10, 0, 20, 2);
-    EXPECT_EQ(ttBound(*ttProbe(&r)), kBoundExact);
-    ttStore(*ctx, &r, 0, 0, 0, 20, 2);
-    EXPECT_EQ(ttBound(*ttProbe(&r)), kBoundUpper);
-    ttStore(*ctx, &r, 0, 20, 0, 20, 2);
-    EXPECT_EQ(ttBound(*ttProbe(&r)), kBoundLower);
+    ttStore(ctx->worker, &r, 0, 10, 0, 20, 2);
+    EXPECT_EQ(ttBound(*ttProbe(ctx->worker, &r)), kBoundExact);
+    ttStore(ctx->worker, &r, 0, 0, 0, 20, 2);
+    EXPECT_EQ(ttBound(*ttProbe(ctx->worker, &r)), kBoundUpper);
+    ttStore(ctx->worker, &r, 0, 20, 0, 20, 2);
+    EXPECT_EQ(ttBound(*ttProbe(ctx->worker, &r)), kBoundLower);
 }
 
 TEST_F(TableTest, ProbeFindsOnlyItsOwnKey) {
     PlyRecord a = keyed(7), b = keyed(8);
-    EXPECT_EQ(ttProbe(&a), nullptr);
-    ttStoreBound(*ctx, &a, 0x123, 55, kBoundLower, 2);
-    ASSERT_NE(ttProbe(&a), nullptr);
-    EXPECT_EQ(ttProbe(&a)->score, 55);
-    EXPECT_EQ(ttMove(*ttProbe(&a)), 0x123u);
-    EXPECT_EQ(ttProbe(&b), nullptr);
+    EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
+    ttStoreBound(ctx->worker, &a, 0x123, 55, kBoundLower, 2);
+    ASSERT_NE(ttProbe(ctx->worker, &a), nullptr);
+    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 55);
+    EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &a)), 0x123u);
+    EXPECT_EQ(ttProbe(ctx->worker, &b), nullptr);
 }
 
 TEST_F(TableTest, VictimIsTheOldestThenTheShallowestThenTheFirst) {
@@ -68,74 +68,74 @@ TEST_F(TableTest, VictimIsTheOldestThenTheShallowestThenTheFirst) {
     int depths[4] = {5, 2, 7, 2};
     for (int i = 0; i < 4; i++) {
         PlyRecord r = keyed(100 + i, 0x1230, depths[i]);
-        ttStoreBound(*ctx, &r, 0, 0, kBoundExact, 2);
+        ttStoreBound(ctx->worker, &r, 0, 0, kBoundExact, 2);
     }
     // A new key replaces the first of the two shallowest entries.
     PlyRecord fresh = keyed(200, 0x1230, 9);
-    ttStoreBound(*ctx, &fresh, 0, 0, kBoundExact, 2);
+    ttStoreBound(ctx->worker, &fresh, 0, 0, kBoundExact, 2);
     PlyRecord gone = keyed(101), kept = keyed(103);
-    EXPECT_EQ(ttProbe(&gone), nullptr);
-    EXPECT_NE(ttProbe(&kept), nullptr);
+    EXPECT_EQ(ttProbe(ctx->worker, &gone), nullptr);
+    EXPECT_NE(ttProbe(ctx->worker, &kept), nullptr);
 
     // After a new search, entries of the old generation go first, however deep:
     // the refreshed shallow entry of key 100 outlives 103, 102 and the depth-9 entry 200.
     ttNewSearch();
     PlyRecord refreshed = keyed(100, 0x1230, 0);
-    ttStoreBound(*ctx, &refreshed, 0, 0, kBoundExact, 2);
+    ttStoreBound(ctx->worker, &refreshed, 0, 0, kBoundExact, 2);
     uint32_t evicted[3] = {103, 102, 200};
     for (int i = 0; i < 3; i++) {
         PlyRecord newcomer = keyed(300 + i, 0x1230, 1);
-        ttStoreBound(*ctx, &newcomer, 0, 0, kBoundExact, 2);
+        ttStoreBound(ctx->worker, &newcomer, 0, 0, kBoundExact, 2);
         PlyRecord victim = keyed(evicted[i]);
-        EXPECT_EQ(ttProbe(&victim), nullptr) << "newcomer " << i;
+        EXPECT_EQ(ttProbe(ctx->worker, &victim), nullptr) << "newcomer " << i;
     }
-    EXPECT_NE(ttProbe(&refreshed), nullptr);
+    EXPECT_NE(ttProbe(ctx->worker, &refreshed), nullptr);
 }
 
 TEST_F(TableTest, StoreWithoutMoveKeepsTheMoveOfTheSameKeyAndClearsAnother) {
     PlyRecord a = keyed(1, 0x40, 0);
-    ttStoreBound(*ctx, &a, 0x3456, 10, kBoundLower, 2);
-    ttStoreBound(*ctx, &a, 0, 20, kBoundUpper, 2);
-    EXPECT_EQ(ttMove(*ttProbe(&a)), 0x3456u);
-    EXPECT_EQ(ttProbe(&a)->score, 20);
+    ttStoreBound(ctx->worker, &a, 0x3456, 10, kBoundLower, 2);
+    ttStoreBound(ctx->worker, &a, 0, 20, kBoundUpper, 2);
+    EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &a)), 0x3456u);
+    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 20);
 
     // Three deeper keys fill the bucket; a fourth takes the shallow slot of a.
     for (uint32_t k = 2; k <= 4; k++) {
         PlyRecord other = keyed(k, 0x40, 3);
-        ttStoreBound(*ctx, &other, 0x1111, 0, kBoundExact, 2);
+        ttStoreBound(ctx->worker, &other, 0x1111, 0, kBoundExact, 2);
     }
-    TTEntry* slotOfA = ttProbe(&a);
+    TTEntry* slotOfA = ttProbe(ctx->worker, &a);
     PlyRecord intruder = keyed(5, 0x40, 3);
-    ttStoreBound(*ctx, &intruder, 0, 0, kBoundExact, 2);
-    EXPECT_EQ(ttProbe(&a), nullptr);
-    EXPECT_EQ(ttProbe(&intruder), slotOfA);
+    ttStoreBound(ctx->worker, &intruder, 0, 0, kBoundExact, 2);
+    EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
+    EXPECT_EQ(ttProbe(ctx->worker, &intruder), slotOfA);
     EXPECT_EQ(ttMove(*slotOfA), 0u);
 }
 
 TEST_F(TableTest, OnlyTheLow24BitsOfTheMoveAreKept) {
     PlyRecord a = keyed(9);
-    ttStoreBound(*ctx, &a, 0x00ABCDEF, 0, kBoundExact, 2);
-    EXPECT_EQ(ttMove(*ttProbe(&a)), 0x00ABCDEFu);
+    ttStoreBound(ctx->worker, &a, 0x00ABCDEF, 0, kBoundExact, 2);
+    EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &a)), 0x00ABCDEFu);
 }
 
 TEST_F(TableTest, HintOnlyStoreChangesOnlyAnEmptyMoveAndTheAge) {
     PlyRecord a = keyed(1, 0x80, 6);
-    ttStoreBound(*ctx, &a, 0, 77, kBoundLower, 2);
-    ctx->ttStoreEnabled = false;
+    ttStoreBound(ctx->worker, &a, 0, 77, kBoundLower, 2);
+    ctx->worker.ttStoreEnabled = false;
     ttNewSearch();
-    ttStoreBound(*ctx, &a, 0x2222, -5, kBoundUpper, 2);
-    TTEntry* e = ttProbe(&a);
+    ttStoreBound(ctx->worker, &a, 0x2222, -5, kBoundUpper, 2);
+    TTEntry* e = ttProbe(ctx->worker, &a);
     EXPECT_EQ(e->score, 77);
     EXPECT_EQ(ttBound(*e), kBoundLower);
     EXPECT_EQ(e->depthPlusOne, 7);
     EXPECT_EQ(ttMove(*e), 0x2222u);
-    ttStoreBound(*ctx, &a, 0x3333, -5, kBoundUpper, 2);
+    ttStoreBound(ctx->worker, &a, 0x3333, -5, kBoundUpper, 2);
     EXPECT_EQ(ttMove(*e), 0x2222u) << "a move already there stays";
 
     // Into a new slot the store is complete but carries no usable depth.
     PlyRecord b = keyed(2, 0x80, 6);
-    ttStoreBound(*ctx, &b, 0x4444, 12, kBoundExact, 2);
-    TTEntry* f = ttProbe(&b);
+    ttStoreBound(ctx->worker, &b, 0x4444, 12, kBoundExact, 2);
+    TTEntry* f = ttProbe(ctx->worker, &b);
     EXPECT_EQ(f->depthPlusOne, 0);
     EXPECT_EQ(f->score, 12);
     EXPECT_EQ(ttMove(*f), 0x4444u);
@@ -144,43 +144,43 @@ TEST_F(TableTest, HintOnlyStoreChangesOnlyAnEmptyMoveAndTheAge) {
 TEST_F(TableTest, MateScoresAreStoredRelativeToTheNode) {
     // Mate in 3 for the side to move at ply 5.
     PlyRecord a = keyed(1, 0xC0, 4);
-    ttStoreBound(*ctx, &a, 0, 32758, kBoundExact, 5);
-    EXPECT_EQ(ttProbe(&a)->score, 32762);
+    ttStoreBound(ctx->worker, &a, 0, 32758, kBoundExact, 5);
+    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 32762);
     EXPECT_EQ(scoreFromTable(32762, 5), 32758);
     EXPECT_EQ(scoreFromTable(32762, 3), 32760);
-    ttStoreBound(*ctx, &a, 0, -32758, kBoundExact, 5);
-    EXPECT_EQ(ttProbe(&a)->score, -32762);
+    ttStoreBound(ctx->worker, &a, 0, -32758, kBoundExact, 5);
+    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, -32762);
     EXPECT_EQ(scoreFromTable(-32762, 5), -32758);
-    ttStoreBound(*ctx, &a, 0, 31999, kBoundExact, 5);
-    EXPECT_EQ(ttProbe(&a)->score, 31999);
+    ttStoreBound(ctx->worker, &a, 0, 31999, kBoundExact, 5);
+    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 31999);
 }
 
 TEST_F(TableTest, NewEntriesFeedHashfull) {
-    EXPECT_EQ(ttHashFull(), 0);
-    searchStats.ttNewEntries = 0;
+    EXPECT_EQ(ttHashFull(ctx->worker.stats.ttNewEntries), 0);
+    ctx->worker.stats.ttNewEntries = 0;
     ttNewSearch();
     for (uint32_t k = 0; k < 6554; k++) {
         PlyRecord r = keyed(k + 1, k * 4);
-        ttStoreBound(*ctx, &r, 0, 0, kBoundExact, 2);
+        ttStoreBound(ctx->worker, &r, 0, 0, kBoundExact, 2);
     }
-    EXPECT_EQ(searchStats.ttNewEntries, 6554u);
-    EXPECT_EQ(ttHashFull(), 100);  // 6554 * 1000 / 65536
+    EXPECT_EQ(ctx->worker.stats.ttNewEntries, 6554u);
+    EXPECT_EQ(ttHashFull(ctx->worker.stats.ttNewEntries), 100);  // 6554 * 1000 / 65536
 }
 
 TEST_F(TableTest, ClearEmptiesEveryEntry) {
     PlyRecord a = keyed(5);
-    ttStoreBound(*ctx, &a, 1, 1, kBoundExact, 2);
+    ttStoreBound(ctx->worker, &a, 1, 1, kBoundExact, 2);
     ttClear();
-    EXPECT_EQ(ttProbe(&a), nullptr);
+    EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
 }
 
 TEST_F(TableTest, WithoutStorageProbesFindNothingAndStoresDoNothing) {
     ttFree();
     PlyRecord a = keyed(0, 0);  // the key of an all-zero entry
-    ttStoreBound(*ctx, &a, 1, 1, kBoundExact, 2);
-    EXPECT_EQ(ttProbe(&a), nullptr);
+    ttStoreBound(ctx->worker, &a, 1, 1, kBoundExact, 2);
+    EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
     ttClear();
-    EXPECT_EQ(ttHashFull(), 0);
+    EXPECT_EQ(ttHashFull(ctx->worker.stats.ttNewEntries), 0);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -191,8 +191,8 @@ void allocateBeyondTheLimit(EngineContext& ctx) {
     setrlimit(RLIMIT_AS, &limit);
     int ok = ttAllocateMegabytes(1024);
     PlyRecord a = keyed(1);
-    ttStoreBound(ctx, &a, 1, 1, kBoundExact, 2);
-    bool clean = ok == 0 && ttProbe(&a) == nullptr && ttEntryCount() == 0;
+    ttStoreBound(ctx.worker, &a, 1, 1, kBoundExact, 2);
+    bool clean = ok == 0 && ttProbe(ctx.worker, &a) == nullptr && ttEntryCount() == 0;
     std::exit(clean ? 0 : 1);
 }
 

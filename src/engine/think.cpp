@@ -1,0 +1,175 @@
+// The game around a search: the book, the move played, draw offers,
+// resignation, the game's end and pondering on the expected reply.
+
+#include "engine/think.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/options.h"
+#include "base/output.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "engine/apply_options.h"
+#include "engine/book.h"
+#include "engine/context.h"
+#include "search/draw.h"
+#include "search/report.h"
+#include "search/search.h"
+#include "search/think.h"
+
+namespace {
+
+// The move a search settles on, as coordinate texts ("" for none).
+struct SearchResult {
+    char best[8];
+    char ponder[8];
+};
+
+// Plays a book move when one applies; true when it did.
+bool playBookMove(EngineContext& ctx, SearchResult& result) {
+    if (!optionCheck("OwnBook") || ctx.worker.pos.game.historyLength >= kBookPlyLimit) return false;
+    Move move;
+    if (!bookMove(ctx, &move)) return false;
+    char text[8];
+    moveToText(move, text);
+    if (!FAdvance(ctx.worker.pos, text)) return false;
+    std::snprintf(result.best, sizeof result.best, "%s", text);
+    result.ponder[0] = 0;
+    if (!ctx.control.uciMode) sendBestMove(result.best, "");
+    return true;
+}
+
+bool shouldOfferDraw(const EngineContext& ctx) {
+    const PlyRecord* root = ctx.worker.pos.ply;  // the opponent is to move
+    int32_t mine = root->oppMaterial, theirs = root->ownMaterial;
+    if (mine + root->oppPawnMaterial == 0) return true;
+    if (root->oppPawnMaterial != 0 || root->ownPawnMaterial != 0) return false;
+    if (ctx.worker.lastScore > 99 || ctx.control.clockOpp <= 29999) return false;
+    return (mine == theirs && mine < 976) || (mine <= 325 && theirs == 500) || (mine == 500 && theirs > 824);
+}
+
+bool shouldResign(const EngineContext& ctx) {
+    const PlyRecord* root = ctx.worker.pos.ply;  // the opponent is to move
+    int32_t balance = (root->oppPawnMaterial + root->oppMaterial) - (root->ownPawnMaterial + root->ownMaterial);
+    return ctx.resign && ctx.worker.lastScore < -1200 && ctx.control.clockOpp > 29999 && root->halfmoveClock <= 10 &&
+           balance <= -500;
+}
+
+void resignGame(const EngineContext& ctx) {
+    const PlyRecord* root = ctx.worker.pos.ply;
+    char result[8], reason[32];
+    std::snprintf(result, sizeof result, "%d-%d", root->side, root->otherSide);
+    std::snprintf(reason, sizeof reason, "%s resigns", kColourName[root->otherSide]);
+    sendResult(result, reason);
+}
+
+// Plays the expected reply and turns the search into pondering; false when
+// there is nothing to ponder on.
+bool startPondering(EngineContext& ctx, const SearchResult& result) {
+    if (!result.ponder[0] || !ctx.ponderEnabled || ctx.control.uciMode) return false;
+    Position& pos = ctx.worker.pos;
+    PlyRecord* root = pos.ply;
+    genAllMoves(pos, root);
+    char san[kSanTextSize] = "";
+    for (MoveEntry* entry = root->listStart; entry < root[1].listStart; entry++) {
+        char text[8];
+        if (std::strcmp(moveToText(entry->move, text), result.ponder) == 0) moveSan(ctx.worker, root, entry->move, san);
+    }
+    std::snprintf(ctx.ponderMoveText, sizeof ctx.ponderMoveText, "%s", result.ponder);
+    if (!FAdvance(pos, result.ponder)) {
+        ctx.ponderMoveText[0] = 0;
+        return false;
+    }
+    if (ctx.control.postEnabled) guiSend("Hint: %s", san);
+    guiDebug("switching to ponder mode, previous mode was=%d", ctx.control.engineState);
+    ctx.control.engineState = kPondering;
+    return true;
+}
+
+// After the iterations: play the move, answer a draw offer or resign,
+// announce the game's end. True when a ponder pass follows.
+bool finishSearch(EngineContext& ctx, SearchResult& result) {
+    SearchWorker& worker = ctx.worker;
+    Position& pos = worker.pos;
+    PlyRecord* root = pos.ply;
+    if (root->pvLength >= 1) moveToText(root->pv[0].move, result.best);
+    if (root->pvLength >= 2) moveToText(root->pv[1].move, result.ponder);
+    if (ctx.control.stopRequest || ctx.control.engineState != kThinking) return false;
+    if (!result.best[0]) {
+        if (!ctx.control.timeUp && worker.lastScore == kMatedAtRoot)
+            announceMate(root->otherSide);
+        else
+            announceStalemate();
+        return false;
+    }
+    FAdvance(pos, result.best);
+    if (ctx.drawOffered) {
+        if (shouldOfferDraw(ctx)) guiSend("offer draw");
+        ctx.drawOffered = false;
+        if (!ctx.control.uciMode) sendBestMove(result.best, result.ponder);
+    } else if (!ctx.control.uciMode) {
+        if (shouldResign(ctx)) {
+            resignGame(ctx);
+            return false;
+        }
+        sendBestMove(result.best, result.ponder);
+    }
+    int engineColour = root->otherSide;
+    if (!ctx.control.timeUp && worker.lastScore == kMateInOne) {
+        announceMate(engineColour);
+        return false;
+    }
+    checkGameDraw(worker);
+    if (opponentMated(worker)) announceMate(engineColour);
+    return startPondering(ctx, result);
+}
+
+// The UCI answer when no variation was reported: the first root move in
+// the current order, or "0000" without a legal move.
+void fallbackMove(SearchWorker& worker, SearchResult& result) {
+    if (result.best[0]) return;
+    if (worker.rootMoves.count > 0) {
+        std::snprintf(result.best, sizeof result.best, "%s", worker.rootMoves.moves[0].text);
+        return;
+    }
+    PlyRecord* root = worker.pos.ply;
+    MoveEntry* end = genAllMoves(worker.pos, root);
+    if (end != root->listStart)
+        moveToText(root->listStart[0].move, result.best);
+    else
+        std::snprintf(result.best, sizeof result.best, "0000");
+}
+
+void finalStep(EngineContext& ctx, SearchResult& result) {
+    if (ctx.control.uciMode) {
+        sendInfoLine(ctx.worker, true);
+        fallbackMove(ctx.worker, result);
+        sendBestMove(result.best, result.ponder);
+    }
+    sendFinalStats(ctx.worker);
+    if (ctx.control.engineState == kPondering) undoLastMove(ctx.worker.pos);
+    ctx.control.engineState = kIdle;
+}
+
+}  // namespace
+
+void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
+    applyOptionChanges(ctx);
+    ctx.control.clockOwn = ownTime;
+    ctx.control.clockOpp = oppTime;
+    ctx.control.engineState = ownTime == -1 ? kAnalysing : kThinking;
+    ctx.control.stopRequest = false;
+    SearchResult result{};
+    for (;;) {
+        startPass(ctx.worker);
+        if (ctx.control.engineState == kThinking) {
+            checkGameDraw(ctx.worker);
+            if (playBookMove(ctx, result)) break;
+        }
+        runIterations(ctx.worker);
+        result = SearchResult{};
+        if (!finishSearch(ctx, result)) break;
+    }
+    finalStep(ctx, result);
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "eval/evaluate.h"
+
+// The records of a search. A search is run by one or more workers: each has
+// a SearchWorker of its own and searches the same root, and all of them read
+// one SearchControl and share the transposition table (search/tt.h). The
+// engine layer creates both records and hands them down by reference; the
+// search keeps nothing of its own at file scope.
+
+// States of the engine thread (SearchControl::engineState).
+enum EngineState : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdle = 3 };
+
+// SearchSettings: the engine options the search obeys, turned into values by
+// the engine layer at the start of every think.
+//   showCurrLine   UCI: send "info currline" lines ("UCI_ShowCurrLine")
+struct SearchSettings {
+    bool showCurrLine;
+};
+
+// SearchHooks: the way back up to the engine layer. `poll` dispatches a GUI
+// command waiting for the engine thread, if any (it may stop the search or
+// change its limits); `owner` is handed back to it.
+struct SearchHooks {
+    void (*poll)(void* owner);
+    void* owner;
+};
+
+// SearchControl: the limits and stop flags of the running search, one for
+// all its workers.
+//   clockOwn, clockOpp    clocks (ms) passed with the last think
+//   searchStart           ms since start-up when the search began
+//   softDeadline, hardDeadline  the two time limits of the search
+//   canStop               the time check may end the search now
+//   clockMode, movesPerControl, baseTime, incrementTime  time control in force
+//   depthLimit            0 = no limit; nodeLimit likewise
+//   engineState           0 thinking, 1 analysing (and perft), 2 pondering, 3 idle
+//   stopRequest           the running search must unwind now
+//   timeUp                the clock or node limit ended the search
+//   postEnabled           xboard: send thinking lines
+//   uciMode               the GUI speaks UCI (set by the uci command)
+struct SearchControl {
+    int32_t clockOwn;
+    int32_t clockOpp;
+    int32_t searchStart;
+    int32_t softDeadline;
+    int32_t hardDeadline;
+    bool canStop;
+    int32_t clockMode;
+    int32_t movesPerControl;
+    int32_t baseTime;
+    int32_t incrementTime;
+    int32_t depthLimit;
+    uint64_t nodeLimit;
+    int32_t engineState;
+    bool stopRequest;
+    bool timeUp;
+    bool postEnabled;
+    bool uciMode;
+    SearchSettings settings;
+    SearchHooks hooks;
+};
+
+// Counters and replies are indexed by 16 * destination + move kind.
+constexpr int kHistorySize = 1024;
+constexpr int historyIndex(Move m) { return 16 * moveTo(m) + moveKind(m); }
+
+// KillerTable: by ply (index = ply, room for ply + 4 beyond the stack), two
+// killer moves and two mate-killer moves, newest first.
+struct KillerTable {
+    Move killers[kMaxPly + 8][2];
+    Move mateKillers[kMaxPly + 8][2];
+};
+
+// HistoryTable: by history index, the history counter (raised by ply * ply
+// for a best quiet move, halved when it reaches the history limit), how often
+// a quiet move was tried in a cut node (starts at 1) and how often it cut
+// (starts at 1).
+struct HistoryTable {
+    uint32_t history[kHistorySize];
+    uint32_t tried[kHistorySize];
+    uint32_t cut[kHistorySize];
+};
+
+// CounterMoveTable: by the history index of the previous move, the two last
+// quiet best replies to it, newest first.
+struct CounterMoveTable {
+    Move reply[kHistorySize][2];
+};
+
+// Quiet moves searched by the node of each ply, for the history counters.
+// Searches that re-enter a ply (internal deepening, verification) finish
+// before that ply's own move loop begins, so one list per ply suffices.
+constexpr int kMaxTried = 256;
+using TriedMoves = Move[kMaxPly][kMaxTried];
+
+// SearchStats: diagnostic counters of one search pass, printed by the
+// statistics lines. Search counters:
+//   hashCuts        zero-window table cut-offs
+//   firstMoveCuts, firstFiveCuts   b_cut nodes cut by the first move / one of the first five
+//   reductions, historyPrunes, reSearchesAfterReduction
+//   futilityPrunes, quiesceFutilityPrunes, repetitions, killerMarks
+//   pvReSearches    zero-window result above alpha, searched again with the open window
+//   quiesceNodes, pvFirstMoves, pvLaterMoves, allNodes, zeroWindowMoves
+//   alphaCuts, betaCuts, iid, iidWide, nullTries, nullCuts, nullVerifications
+//   checkExtensions, cutHash, cutKiller, cutCapture, cutBadCapture, cutQuiet
+//   threatProbes    quiescence null-move threat probes
+//   historyHalvings
+//   ttHits, ttNewEntries   table probes that matched; stores into an entry of another age
+// The evaluation keeps its own counters (EvalStats), reset with these.
+struct SearchStats {
+    uint32_t hashCuts;
+    uint32_t firstMoveCuts;
+    uint32_t firstFiveCuts;
+    uint32_t reductions;
+    uint32_t historyPrunes;
+    uint32_t reSearchesAfterReduction;
+    uint32_t futilityPrunes;
+    uint32_t quiesceFutilityPrunes;
+    uint32_t repetitions;
+    uint32_t killerMarks;
+    uint32_t pvReSearches;
+    uint32_t quiesceNodes;
+    uint32_t pvFirstMoves;
+    uint32_t pvLaterMoves;
+    uint32_t allNodes;
+    uint32_t zeroWindowMoves;
+    uint32_t alphaCuts;
+    uint32_t betaCuts;
+    uint32_t iid;
+    uint32_t iidWide;
+    uint32_t nullTries;
+    uint32_t nullCuts;
+    uint32_t nullVerifications;
+    uint32_t checkExtensions;
+    uint32_t cutHash;
+    uint32_t cutKiller;
+    uint32_t cutCapture;
+    uint32_t cutBadCapture;
+    uint32_t cutQuiet;
+    uint32_t threatProbes;
+    uint32_t historyHalvings;
+    uint32_t ttHits;
+    uint32_t ttNewEntries;
+};
+
+// RootMove: one legal move of the root.
+//   text    coordinate text
+//   score   score in the running iteration (0 once an iteration completes)
+//   bonus   10 for the previous variation's first move, 1 for the table
+//           move, else 0; cleared once the move has been searched
+//   nodes   nodes the move took the last time it was searched
+//   scored  the move became best inside the window this iteration
+//   move, order   the move and its ordering word
+struct RootMove {
+    char text[8];
+    int32_t score;
+    int32_t bonus;
+    uint64_t nodes;
+    bool scored;
+    Move move;
+    uint32_t order;
+};
+
+// Room for every legal move of a chess position (at most 218).
+constexpr int kMaxRootMoves = 256;
+
+// RootMoveList: the root moves of the running search, built in iteration 1.
+struct RootMoveList {
+    RootMove moves[kMaxRootMoves];
+    int count;
+};
+
+// The previous search's variation by ply (entry 0 unused).
+constexpr int kPrevPvSize = 130;
+
+// SearchWorker: everything one searching worker writes. Created zero-filled
+// by the engine layer; `control` points at the search's shared record.
+//
+//   pos                   board, ply stack, move stack and game record; the
+//                         main worker's position is the game's own
+//   eval                  the evaluation's scratch, counters, cache and pawn hash
+//   nodeCount             nodes of the running search
+//   nextPoll              node count of the next look at the GUI's commands
+//   rootMoveCount         legal root moves; currentMoveNumber is 1-based
+//   currentMoveSan, currentMoveText   SAN and coordinates of the root move being searched
+//   iterDepth, selDepth   depth of the running iteration, deepest ply reached
+//   scoreDropped, stopPrev, rootChanged   inputs of the stop rule
+//   lastScore, lastBound  last reported variation (bound 0 exact, 1 fail high, 2 fail low)
+//   refScore, prevBestMove   reference score and first move of the score-drop rule
+//   tbhits                bitbase hits reported by the last info line
+//   ttStoreEnabled        stores keep their depth (off: move hints only)
+//   killers, history, counterMoves, triedMoves   move-ordering knowledge
+//   rootMoves             the root move list of the running search
+//   prevPV                the previous search's variation; survives between searches
+//   stats                 counters of the running pass
+//   nextInfoTime, nextCurrLineTime   earliest times of the next UCI info and
+//                         current line; never reset
+struct SearchWorker {
+    Position pos;
+    SearchControl* control;
+    EvalWorker eval;
+
+    uint64_t nodeCount;
+    uint64_t nextPoll;
+    int32_t rootMoveCount;
+    int32_t currentMoveNumber;
+    char currentMoveSan[16];
+    char currentMoveText[16];
+    int32_t iterDepth;
+    int32_t selDepth;
+    bool scoreDropped;
+    bool stopPrev;
+    bool rootChanged;
+    int32_t lastScore;
+    int32_t lastBound;
+    int32_t refScore;
+    Move prevBestMove;
+    int32_t tbhits;
+    bool ttStoreEnabled;
+
+    KillerTable killers;
+    HistoryTable history;
+    CounterMoveTable counterMoves;
+    TriedMoves triedMoves;
+    RootMoveList rootMoves;
+    MoveEntry prevPV[kPrevPvSize];
+    SearchStats stats;
+    int32_t nextInfoTime;
+    int32_t nextCurrLineTime;
+};
