@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/output.h"
+#include "base/version.h"
 #include "engine/startup.h"
 #include "protocol/frontend.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 const char* const kBanner[] = {
     "",
-    "Quillon 0.6b17",
+    kEngineName,
     "compiler: GCC 441",
     "Quillon is derived from Pellaw (or not)",
     "",

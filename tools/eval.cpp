@@ -210,7 +210,8 @@ int randomPositions(EngineContext& ctx, int count, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    EngineContext* ctx = initEvaluation();
+    // Static, so that the engine's tables stay reachable until the process ends.
+    static EngineContext* ctx = initEvaluation();
     if (!ctx) {
         std::fprintf(stderr, "quillon-eval: not enough memory for the evaluation tables\n");
         return 1;

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [-d depth 1-64] [FEN ...]  (or FENs on standard input)\n", argv[0]);
         return 2;
     }
-    EngineContext& ctx = initEngine();
+    static EngineContext& ctx = initEngine();  // static: its tables stay reachable until the end
     ttAllocateMegabytes(64);
     uint64_t totalNodes = 0;
     int64_t totalMs = 0;

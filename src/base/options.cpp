@@ -49,7 +49,7 @@ void initialOptions(UciOption* options) {
     options[4] = makeCheck("UCI_LimitStrength", false);
     options[5] = makeSpin("UCI_Elo", 2000, 2000, 2000);
     options[6] = makeCheck("UCI_AnalyseMode", false);
-    options[7] = makeString("BookName", "test.pbk");
+    options[7] = makeString("BookName", kDefaultBookFile);
     options[8] = makeString("egbb_dir", "");
     options[9] = makeCheck("Use Scorpio bitbases", false);
     options[7].changed = options[8].changed = true;

@@ -27,6 +27,9 @@ enum OptionType : int32_t { kSpin = 0, kString = 1, kCheck = 2 };
 
 constexpr int kOptionCount = 10;
 
+// The book file used unless the command line or "BookName" names another.
+constexpr const char* kDefaultBookFile = "test.pbk";
+
 // Builds the option list with its initial values.
 void buildOptions();
 

@@ -3,12 +3,10 @@
 #include <cstdlib>
 
 Bitboard SquareBit[64];
-Bitboard SquareClear[64];
 Bitboard KingAttacks[64];
 Bitboard KnightAttacks[64];
 Bitboard PawnAttacks[2][64];
 Bitboard Between[64][64];
-Bitboard KingReach2[64];
 Bitboard KingZone[64];
 Bitboard KnightReach2[64];
 uint32_t CastleMask[64];
@@ -75,14 +73,6 @@ Bitboard pawnTargets(int square, int colour) {
     return targets;
 }
 
-Bitboard box(int square, int files, int ranks) {
-    Bitboard squares = 0;
-    for (int s = 0; s < 64; ++s)
-        if (std::abs(fileOf(s) - fileOf(square)) <= files && std::abs(rankOf(s) - rankOf(square)) <= ranks)
-            squares |= Bitboard(1) << s;
-    return squares;
-}
-
 }  // namespace
 
 void initSliderTables() {
@@ -94,15 +84,11 @@ void initAttackTables() {
     static constexpr int kKingSteps[8] = {1, -1, 8, -8, 7, -7, 9, -9};
     static constexpr int kKnightSteps[8] = {17, 15, 10, 6, -6, -10, -15, -17};
     initSliderTables();
-    for (int s = 0; s < 64; ++s) {
-        SquareBit[s] = Bitboard(1) << s;
-        SquareClear[s] = ~SquareBit[s];
-    }
+    for (int s = 0; s < 64; ++s) SquareBit[s] = Bitboard(1) << s;
     for (int s = 0; s < 64; ++s) {
         KingAttacks[s] = leaperTargets(s, kKingSteps, false);
         KnightAttacks[s] = leaperTargets(s, kKnightSteps, true);
         for (int t = 0; t < 64; ++t) Between[s][t] = s == t ? 0 : betweenSquares(s, t);
-        KingReach2[s] = box(s, 2, 2);
         PawnAttacks[kWhite][s] = pawnTargets(s, kWhite);
         PawnAttacks[kBlack][s] = pawnTargets(s, kBlack);
         CastleMask[s] = 0xFFFFFFFF;

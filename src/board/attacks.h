@@ -9,11 +9,10 @@
 // Square tables and attack queries, built once by initAttackTables and
 // read-only afterwards.
 //
-//   SquareBit, SquareClear     the single square / every square but it
+//   SquareBit                  the single square
 //   KingAttacks, KnightAttacks leaper targets
 //   PawnAttacks[colour][sq]    squares a pawn of that colour on sq attacks
 //   Between[a][b]              squares strictly between a and b on a line, else empty
-//   KingReach2                 5 x 5 box around the square (itself included)
 //   KingZone                   square and king neighbours, widened one rank up and down
 //   KnightReach2               squares reached in one or two knight jumps (itself included)
 //   CastleMask                 castling rights kept by a move from or to the square
@@ -28,12 +27,10 @@ constexpr int kRookTableSize = 102400;
 constexpr int kBishopTableSize = 5248;
 
 extern Bitboard SquareBit[64];
-extern Bitboard SquareClear[64];
 extern Bitboard KingAttacks[64];
 extern Bitboard KnightAttacks[64];
 extern Bitboard PawnAttacks[2][64];
 extern Bitboard Between[64][64];
-extern Bitboard KingReach2[64];
 extern Bitboard KingZone[64];
 extern Bitboard KnightReach2[64];
 extern uint32_t CastleMask[64];
@@ -73,7 +70,6 @@ inline Bitboard queenAttacks(int square, Bitboard occupied) {
 // Square of the lowest set bit; b must not be empty.
 inline int lsbIndex(Bitboard b) { return std::countr_zero(b); }
 
-inline int popCount(Bitboard b) { return std::popcount(b); }
 
 // Pieces of both colours attacking the square with the current occupancy.
 inline Bitboard attackersOf(const Position& pos, int square) {

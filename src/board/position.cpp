@@ -114,15 +114,9 @@ void readBoard(FenReader& fen, Position& pos, PlyRecord* root) {
 // Rights whose king and rook are not on their home squares are dropped, so
 // that castling never moves a piece that is not there.
 int possibleRights(const Position& pos, int rights) {
-    struct Right {
-        int bit, king, kingSquare, rook, rookSquare;
-    };
-    static constexpr Right kRights[4] = {{kWhiteKingSide, kWhiteKing, E1, kWhiteRook, H1},
-                                         {kWhiteQueenSide, kWhiteKing, E1, kWhiteRook, A1},
-                                         {kBlackKingSide, kBlackKing, E8, kBlackRook, H8},
-                                         {kBlackQueenSide, kBlackKing, E8, kBlackRook, A8}};
-    for (const Right& r : kRights)
-        if (!(pos.pieces[r.king] & SquareBit[r.kingSquare]) || !(pos.pieces[r.rook] & SquareBit[r.rookSquare]))
+    for (const CastlingHome& r : kCastlingHomes)
+        if (!(pos.pieces[pieceCode(kKing, r.colour)] & SquareBit[r.kingSquare]) ||
+            !(pos.pieces[pieceCode(kRook, r.colour)] & SquareBit[r.rookSquare]))
             rights &= ~r.bit;
     return rights;
 }

@@ -77,7 +77,6 @@ constexpr int kOccupied = 12;
 constexpr int kEmptySquares = 13;
 constexpr int kBlackPieces = 14;
 constexpr int kWhitePieces = 15;
-constexpr int kScratch = 16;
 
 constexpr int colourSet(int colour) { return kBlackPieces + colour; }
 
@@ -86,6 +85,20 @@ constexpr int kWhiteKingSide = 1;
 constexpr int kWhiteQueenSide = 2;
 constexpr int kBlackKingSide = 4;
 constexpr int kBlackQueenSide = 8;
+
+// CastlingHome: a castling right with its FEN letter and the home squares
+// its king and rook must stand on, in FEN order (K, Q, k, q).
+struct CastlingHome {
+    int bit;
+    char letter;
+    int colour;
+    int kingSquare;
+    int rookSquare;
+};
+constexpr CastlingHome kCastlingHomes[4] = {{kWhiteKingSide, 'K', kWhite, E1, H1},
+                                            {kWhiteQueenSide, 'Q', kWhite, E1, A1},
+                                            {kBlackKingSide, 'k', kBlack, E8, H8},
+                                            {kBlackQueenSide, 'q', kBlack, E8, A8}};
 
 // Material-signature bits.
 constexpr int kSignatureBishop = 1;
@@ -148,6 +161,11 @@ constexpr Move packMove(int from, int to, int kind, int captureField, int promot
 
 constexpr bool isPromotion(Move m) { return moveKind(m) >= kBlackPromotes; }
 constexpr bool isCastling(Move m) { return (moveKind(m) & 14) == 12; }
+
+// A pawn move onto its seventh rank (white's rank 7, black's rank 2).
+constexpr bool isPawnToSeventh(Move m) {
+    return (moveKind(m) == kWhitePawn && rankOf(moveTo(m)) == 6) || (moveKind(m) == kBlackPawn && rankOf(moveTo(m)) == 1);
+}
 
 // MoveEntry: the move and its ordering score (written by the move ordering;
 // the generators write only the move).

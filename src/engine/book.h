@@ -29,7 +29,6 @@ struct BookEntry {
 };
 
 constexpr int kBookEntrySize = 16;
-constexpr const char* kDefaultBookName = "test.pbk";
 
 // The book is consulted only while fewer plies than this have been made since
 // the last set-up (historyLength <= 39).

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/options.h"
 #include "base/output.h"
+#include "base/text.h"
 #include "board/attacks.h"
 #include "board/perft.h"
 #include "board/position.h"
@@ -157,6 +158,7 @@ void connectEngine(EngineContext& ctx) {
 }
 
 bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
+    copyText(settings.bookFile, sizeof settings.bookFile, kDefaultBookFile);
     ArgCursor args{argc, argv, 1};
     for (; args.index < argc; ++args.index)
         if (!parseArgument(args, settings)) return false;

@@ -6,7 +6,7 @@ struct EngineContext;
 
 // StartupSettings: what the settings source and the command line decide.
 // No settings file is read, so every value starts at its default.
-//   bookFile      book file name ("BookFile")
+//   bookFile      book file name ("BookFile"; parseCommandLine starts it at the default)
 //   egbbDir       endgame bitbase folder ("egbbdir")
 //   useBook       open the book at start-up ("UseBook")
 //   maxHash       transposition table megabytes ("MaxHash")
@@ -15,7 +15,7 @@ struct EngineContext;
 //   lowPriority   -p was given
 //   profileFen    -t position ("" = no profile run); profileTime in ms
 struct StartupSettings {
-    char bookFile[512] = "test.pbk";
+    char bookFile[512] = {};
     char egbbDir[512] = ".";
     long useBook = 1;
     long maxHash = 32;

@@ -65,20 +65,11 @@ bool materialIsLegal(const FenBoard& board) {
 
 // The castling field with the rights whose king and rook are not at home left out.
 void keepPossibleRights(const char* field, size_t length, const FenBoard& board, char* out) {
-    struct Right {
-        char letter;
-        int king;
-        int rook;
-        char kingLetter;
-        char rookLetter;
-    };
-    static const Right kRights[] = {
-        {'K', 4, 7, 'K', 'R'}, {'Q', 4, 0, 'K', 'R'}, {'k', 60, 63, 'k', 'r'}, {'q', 60, 56, 'k', 'r'}};
     size_t used = 0;
-    for (const Right& right : kRights) {
+    for (const CastlingHome& right : kCastlingHomes) {
         if (!std::memchr(field, right.letter, length)) continue;
-        if (board.cell[right.king] == right.kingLetter && board.cell[right.rook] == right.rookLetter)
-            out[used++] = right.letter;
+        char king = right.colour == kWhite ? 'K' : 'k', rook = right.colour == kWhite ? 'R' : 'r';
+        if (board.cell[right.kingSquare] == king && board.cell[right.rookSquare] == rook) out[used++] = right.letter;
     }
     if (used == 0) out[used++] = '-';
     out[used] = '\0';

@@ -7,6 +7,7 @@
 #include "base/options.h"
 #include "base/output.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "board/position.h"
 #include "engine/mailbox.h"
 #include "protocol/handlers.h"
@@ -35,7 +36,7 @@ QUILLON_FE_HANDLER(feUci) {
     frontEnd.force = true;
     sendCommand("abort");
     sendCommand("uci");
-    guiSend("id name Quillon 0.6b17");
+    guiSend("id name %s", kEngineName);
     guiSend("id author Brannoc");
     printOptions();
     guiSend("uciok");

@@ -7,6 +7,7 @@
 
 #include "base/output.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "board/position.h"
 #include "engine/mailbox.h"
 #include "protocol/handlers.h"
@@ -72,10 +73,8 @@ void buildEditFen(char* fen, size_t size) {
     put(guiLink.sideToMove == 1 ? 'w' : 'b');
     put(' ');
     size_t rightsStart = length;
-    if (holds(4, 5, 1) && holds(7, 3, 1)) put('K');
-    if (holds(4, 5, 1) && holds(0, 3, 1)) put('Q');
-    if (holds(60, 5, 0) && holds(63, 3, 0)) put('k');
-    if (holds(60, 5, 0) && holds(56, 3, 0)) put('q');
+    for (const CastlingHome& right : kCastlingHomes)
+        if (holds(right.kingSquare, 5, right.colour) && holds(right.rookSquare, 3, right.colour)) put(right.letter);
     if (length == rightsStart) put('-');
     for (const char* tail = " - 0 1"; *tail; ++tail) put(*tail);
     fen[length] = '\0';
@@ -91,7 +90,7 @@ QUILLON_FE_HANDLER(feProtover) {
     guiLink.protocol = kXboard2;
     for (const char* feature : kFeatures) guiSend("feature %s", feature);
     char name[256];
-    std::snprintf(name, sizeof name, "%s", "Quillon 0.6b17");
+    std::snprintf(name, sizeof name, "%s", kEngineName);
     guiSend("feature myname=\"%s\"", name);
     guiSend("feature done=1");
     return 1;

@@ -70,33 +70,12 @@ int32_t playExchange(const Position& pos, int square, Bitboard occupied, int sid
     return gain[0];
 }
 
-constexpr int kStandPatPly = 125;      // deeper nodes return the static score
-constexpr int32_t kFutilityMargin = 150;
-constexpr int32_t kQueenPromotionBonus = 875;
-constexpr int32_t kUnderPromotionBonus = 224;
-constexpr int32_t kThreatMargin = 24;
-
-bool bothSidesHavePieces(const PlyRecord* record) { return record->ownMaterial > 499 && record->oppMaterial > 499; }
+bool bothSidesHavePieces(const PlyRecord* record) { return record->ownMaterial >= kPieceMaterial && record->oppMaterial >= kPieceMaterial; }
 
 int32_t futilityGain(Move move) {
     int32_t gain = kCaptureValue[moveCaptureField(move)];
     if (isPromotion(move)) gain += movePromotion(move) == kPromoteQueen ? kQueenPromotionBonus : kUnderPromotionBonus;
     return gain;
-}
-
-bool isPawnPushTo7th(Move move) {
-    int kind = moveKind(move);
-    int rank = rankOf(moveTo(move));
-    return (kind == kWhitePawn && rank == 6) || (kind == kBlackPawn && rank == 1);
-}
-
-// The node's variation becomes the move followed by the child's.
-void takeVariation(PlyRecord* record, Move move) {
-    const PlyRecord* child = record + 1;
-    int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
-    record->pv[0] = {move, kQuiesceMark};
-    for (int i = 0; i < length; i++) record->pv[i + 1] = child->pv[i];
-    record->pvLength = length + 1;
 }
 
 // Move loop state of one quiescence node.
@@ -114,13 +93,13 @@ bool searchMadeMove(SearchWorker& worker, PlyRecord* record, Move move, QuiesceN
     int32_t score = -quiesce(worker, child, -node.beta, -node.alpha, false);
     unmakeMove(worker.pos, record, move);
     if (score >= node.beta) {
-        takeVariation(record, move);
+        takeVariation(record, move, kQuiesceMark);
         record->currentMove = move;
         node.best = score;
         return true;
     }
     if (score > node.best) {
-        takeVariation(record, move);
+        takeVariation(record, move, kQuiesceMark);
         node.bestMove = move;
         node.best = score;
         if (score > node.alpha) node.alpha = score;
@@ -186,9 +165,9 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
         return 0;
     }
     bool zeroWindow = alpha + 1 == beta;
-    if (alpha < ply - 32767) {
-        if (beta <= ply - 32767) return beta;
-        alpha = ply - 32767;
+    if (alpha < ply - kMatedBound) {
+        if (beta <= ply - kMatedBound) return beta;
+        alpha = ply - kMatedBound;
     }
     int32_t entryAlpha = alpha;
     int32_t eval = evaluate(worker.eval, pos, *record, alpha, beta);
@@ -202,7 +181,7 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
     if (inCheck) {
         end = genEvasions(pos, record, record->listStart);
     } else {
-        futilityBase = eval + kFutilityMargin;
+        futilityBase = eval + kQuiesceFutilityMargin;
         if (eval >= beta) return eval;
         end = genCaptures(pos, record, record->listStart);
         if (eval > node.alpha) node.alpha = eval;
@@ -216,7 +195,7 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
         pickNextMove(next, end);
         Move move = next->move;
         makeMove(pos, record, move);
-        if (!inCheck && bothSidesHavePieces(record + 1) && !isPawnPushTo7th(move)) {
+        if (!inCheck && bothSidesHavePieces(record + 1) && !isPawnToSeventh(move)) {
             if (orderWord(*next) & kOrderBadCapture) {
                 unmakeMove(pos, record, move);
                 continue;
@@ -243,7 +222,7 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
     }
 
     int32_t threatCeiling = node.bestMove == 0 ? node.best : -kInfinity;
-    if (firstPly && record->ownMaterial >= 500 && searchQuietChecks(worker, record, node)) return node.best;
+    if (firstPly && record->ownMaterial >= kPieceMaterial && searchQuietChecks(worker, record, node)) return node.best;
 
     // A search started here would drop straight back into quiescence beyond the full-width plies.
     bool mayProbe = ply <= kMaxFullWidthPly && (ply <= 4 || !record[-4].inVerification);

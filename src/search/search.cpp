@@ -26,6 +26,14 @@ void resetSearchTables(SearchWorker& worker) {
     }
 }
 
+void takeVariation(PlyRecord* record, Move move, int32_t mark) {
+    const PlyRecord* child = record + 1;
+    int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
+    record->pv[0] = {move, mark};
+    for (int i = 0; i < length; i++) record->pv[i + 1] = child->pv[i];
+    record->pvLength = length + 1;
+}
+
 void pickNextMove(MoveEntry* next, MoveEntry* end) {
     MoveEntry* best = next;
     for (MoveEntry* entry = next + 1; entry < end; entry++)
@@ -37,29 +45,12 @@ void pickNextMove(MoveEntry* next, MoveEntry* end) {
 
 namespace {
 
-constexpr int32_t kHistoryLimit = 0x100000;
-constexpr int kExtensionHorizon = 49;
-
 struct TriedList {
     Move* moves;
     int count;
 };
 
 bool isPawnMove(Move move) { return moveKind(move) == kWhitePawn || moveKind(move) == kBlackPawn; }
-
-bool isPawnToSeventh(Move move) {
-    int rank = rankOf(moveTo(move));
-    return (moveKind(move) == kWhitePawn && rank == 6) || (moveKind(move) == kBlackPawn && rank == 1);
-}
-
-// The node's variation becomes the move followed by the child's.
-void takeVariation(PlyRecord* record, Move move) {
-    const PlyRecord* child = record + 1;
-    int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
-    record->pv[0] = {move, 0};
-    for (int i = 0; i < length; i++) record->pv[i + 1] = child->pv[i];
-    record->pvLength = length + 1;
-}
 
 void clearKillers(SearchWorker& worker, int ply) {
     worker.killers.killers[ply][0] = worker.killers.killers[ply][1] = 0;
@@ -173,7 +164,7 @@ NullOutcome tryNullMove(SearchWorker& worker, PlyRecord* record, int32_t alpha, 
         return kNullNotTried;
     worker.stats.nullTries++;
     makeNullMove(pos, record);
-    child->depth = depth - 4;
+    child->depth = depth - kNullReduction;
     int32_t s;
     if (child->depth < 0) {
         child->depth = -1;
@@ -185,13 +176,13 @@ NullOutcome tryNullMove(SearchWorker& worker, PlyRecord* record, int32_t alpha, 
     if (searchStopped(worker)) return *score = 0, kNullAnswers;
     if (s >= beta) {
         worker.stats.nullCuts++;
-        if (depth <= 4) {
+        if (depth <= kNullVerifyDepth) {
             record->currentMove = 0;
             return *score = s, kNullAnswers;
         }
         worker.stats.nullVerifications++;
         record->inVerification = 1;
-        record->depth = depth - 5;
+        record->depth = depth - kNullVerifyReduction;
         s = zwSearch(worker, record, alpha, beta);
         record->depth = depth;
         record->inVerification = 0;
@@ -213,7 +204,7 @@ bool threatSignals(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32
     if (record->threatMove) record->threatVictim = worker.pos.board[moveTo(record->threatMove)];
     int depth = record->depth;
     bool reducedParent = record > worker.pos.ply && record[-1].childReduced;
-    if (reducedParent && nullScore <= alpha && record->threatMove != 0 && depth <= 4) {
+    if (reducedParent && nullScore <= alpha && record->threatMove != 0 && depth <= kThreatDepth) {
         if (threatConnected(worker, record)) return true;
         record->currentMove = 0;
         return false;
@@ -230,14 +221,14 @@ bool historyPrunes(const SearchWorker& worker, Move move, int depth, Move threat
     int index = historyIndex(move);
     int32_t scaled = int32_t(worker.history.cut[index] * uint32_t(depth + 1) * 1024u);
     int32_t quotient = scaled / int32_t(worker.history.tried[index]);
-    return quotient < 700 && moveFrom(move) != moveTo(threat);
+    return quotient < kHistoryPruneLimit && moveFrom(move) != moveTo(threat);
 }
 
 }  // namespace
 
 bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
     if (++worker.nodeCount < worker.nextPoll) return false;
-    worker.nextPoll = worker.nodeCount + 10000;
+    worker.nextPoll = worker.nodeCount + kPollInterval;
     worker.control->hooks.poll(worker.control->hooks.owner);
     checkTime(worker);
     if (searchStopped(worker)) return true;
@@ -262,8 +253,8 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     if (!record->evalValid) evaluate(worker.eval, pos, *record, alpha, beta);
     const TTEntry* entry = ttProbe(worker, record);
     int32_t callAlpha = alpha;
-    if (alpha < ply - 32767) {
-        alpha = ply - 32767;
+    if (alpha < ply - kMatedBound) {
+        alpha = ply - kMatedBound;
         if (beta <= alpha) return beta;
     }
     if (beta > kMateBase - ply) {
@@ -322,7 +313,7 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         pickNextMove(next, end);
         Move move = next->move;
         bool recapture = extendable && moveCaptureField(move) != 0 && moveTo(move) == record->lastCaptureSquare &&
-                         staticExchange(worker, record, moveFrom(move), moveTo(move)) >= -199;
+                         staticExchange(worker, record, moveFrom(move), moveTo(move)) >= kRecaptureLimit;
         makeMove(pos, record, move);
         bool extend = extendable && (child->checkCount != 0 || (inCheck && count == 1) || isPawnToSeventh(move) ||
                                      recapture);
@@ -388,7 +379,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         record->currentMove = ttMove(*entry);
         return answer;
     }
-    if (alpha < ply - 32767 && beta <= ply - 32767) return beta;
+    if (alpha < ply - kMatedBound && beta <= ply - kMatedBound) return beta;
     if (beta > kMateBase - ply && alpha >= kMateBase - ply) return alpha;
 
     int32_t eval = record->evalValid ? record->evalScore : evaluate(worker.eval, pos, *record, alpha, beta);
@@ -402,10 +393,10 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     if (null == kNullAnswers) return nullScore;
     if (null == kNullFailed && threatSignals(worker, record, alpha, nullScore)) return kThreatSignal;
 
-    if ((!entry || (ttMove(*entry) == 0 && entry->depthPlusOne <= depth - 2)) && depth > 3 && beta <= eval + 100) {
+    if ((!entry || (ttMove(*entry) == 0 && entry->depthPlusOne <= depth - 2)) && depth > 3 && beta <= eval + kIidMargin) {
         worker.stats.iid++;
         record->depth = depth - 2;
-        if (zwSearch(worker, record, alpha - 100, beta - 100) >= beta - 100) zwSearch(worker, record, alpha, beta);
+        if (zwSearch(worker, record, alpha - kIidMargin, beta - kIidMargin) >= beta - kIidMargin) zwSearch(worker, record, alpha, beta);
         record->depth = depth;
         if (searchStopped(worker)) return 0;
         entry = ttProbe(worker, record);
@@ -422,7 +413,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
 
     bool inCheck = record->checkCount != 0;
     bool futile = !inCheck && depth <= 2;
-    int32_t futilityValue = eval + (depth == 0 ? 100 : depth <= 2 ? 300 : 600);
+    int32_t futilityValue = eval + (depth <= 2 ? kFutilityMargin[depth] : kFutilityMarginDeep);
     Move previous = previousMove(worker, record);
     Move counter[2] = {0, 0};
     if (moveCaptureField(previous) == 0) {
@@ -449,7 +440,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         if (inCheck && !captureTestDone && (word & kOrderGoodCapture)) {
             captureTestDone = true;
             int32_t gain = staticExchange(worker, record, moveFrom(move), moveTo(move));
-            if (depth != 0 && gain - kCaptureValue[moveCaptureField(previous)] > 200) record->depth = --depth;
+            if (depth != 0 && gain - kCaptureValue[moveCaptureField(previous)] > kEvasionGainLimit) record->depth = --depth;
         }
 
         makeMove(pos, record, move);
@@ -460,7 +451,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
             worker.stats.checkExtensions++;
             reducible = false;
         }
-        if (isPawnMove(move) && (isPawnToSeventh(move) || record->ownMaterial + record->oppMaterial <= 975 ||
+        if (isPawnMove(move) && (isPawnToSeventh(move) || record->ownMaterial + record->oppMaterial <= kEndgameMaterial ||
                                  (passed & (Bitboard(1) << moveFrom(move)))))
             reducible = false;
         int childDepth = depth - 1 + (extendable && (givesCheck || singleEvasion) ? 1 : 0);
@@ -473,13 +464,14 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
             unmakeMove(pos, record, move);
             continue;
         }
-        if (reducible && !inCheck && depth <= 4 && depth < worker.iterDepth / 2 && searched > 3 && alpha > -32000 &&
+        if (reducible && !inCheck && depth <= kHistoryPruneDepth && depth < worker.iterDepth / 2 && searched > kLateMoves &&
+            alpha > -kMateThreshold &&
             plainQuiet && historyPrunes(worker, move, depth, record->threatMove)) {
             worker.stats.historyPrunes++;
             unmakeMove(pos, record, move);
             continue;
         }
-        if (reducible && searched > 3 && !inCheck && depth > 1 && alpha > -32000 && plainQuiet) {
+        if (reducible && searched > kLateMoves && !inCheck && depth > 1 && alpha > -kMateThreshold && plainQuiet) {
             record->childReduced = 1;
             worker.stats.reductions++;
             childDepth--;

@@ -3,16 +3,8 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/tuning.h"
 #include "search/worker.h"
-
-// Scores are centipawns from the side to move's view; the side that is
-// mated at ply p (the root is ply 1) scores p - kMateBase.
-constexpr int32_t kInfinity = 40000;
-constexpr int32_t kMateBase = 32768;
-constexpr int32_t kMateThreshold = 32000;
-constexpr int32_t kMateInOne = kMateBase - 2;     // the side to move mates at once
-constexpr int32_t kMatedAtRoot = 1 - kMateBase;   // the side to move is checkmated
-constexpr int32_t kThreatSignal = -40000;  // a reduced parent must search its move again
 
 // threatMove of a node before its null move has been searched.
 constexpr Move kNoThreat = 0xFFFFFFFFu;
@@ -47,6 +39,10 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
 // Node entry shared by every search: counts the node and polls the mailbox
 // when due. Returns true when the search must unwind.
 bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record);
+
+// The node's variation becomes the move followed by the child's; `mark` is
+// the score word of the move's entry (quiescence marks its moves).
+void takeVariation(PlyRecord* record, Move move, int32_t mark = 0);
 
 // Selection step of the move loops: swaps the remaining entry with the
 // largest ordering word (unsigned, the earlier on ties) to `next`.

@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr int kMaxIterations = 64;
-constexpr uint64_t kFirstPoll = 2000;  // nodes before the first look at the mailbox
-constexpr int32_t kLongMate = 32267;  // a mate score repeated beyond this ends a playing search
-
 void clearRootMoves(SearchWorker& worker) {
     worker.rootMoves.count = 0;
     worker.rootMoveCount = 0;
@@ -72,24 +68,11 @@ void sortRootMoves(SearchWorker& worker) {
     }
 }
 
-void takeRootVariation(PlyRecord* root, Move move) {
-    const PlyRecord* child = root + 1;
-    int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
-    root->pv[0] = {move, 0};
-    for (int i = 0; i < length; i++) root->pv[i + 1] = child->pv[i];
-    root->pvLength = length + 1;
-}
-
 void setCurrentMove(SearchWorker& worker, PlyRecord* root, int number, const RootMove& rm) {
     worker.currentMoveNumber = number;
     moveSan(worker, root, rm.move, worker.currentMoveSan);
     moveToText(rm.move, worker.currentMoveText);
     sendCurrMove(worker);
-}
-
-bool isPawnToSeventh(Move move) {
-    int rank = rankOf(moveTo(move));
-    return (moveKind(move) == kWhitePawn && rank == 6) || (moveKind(move) == kBlackPawn && rank == 1);
 }
 
 }  // namespace
@@ -275,7 +258,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
         if (score <= best) continue;
         best = score;
         if (score <= alpha) continue;
-        takeRootVariation(root, rm.move);
+        takeVariation(root, rm.move);
         if (score >= beta) {
             ttStore(worker, root, rm.move, score, alpha, beta, 1);
             reportPV(worker, worker.iterDepth, score, kReportFailHigh);

@@ -7,11 +7,9 @@
 #include "base/output.h"
 #include "search/worker.h"
 #include "search/report.h"
+#include "search/tuning.h"
 
 namespace {
-
-constexpr int32_t kClockReserve = 500;  // ms kept back from the clock
-constexpr uint32_t kMovesHorizon = 30;  // moves a remaining clock is spread over at most
 
 // Hard budget of a fixed time per move.
 int32_t fixedMoveBudget(uint32_t perMove) {

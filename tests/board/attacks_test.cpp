@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <random>
 
 #include "board/attacks.h"
@@ -15,10 +17,10 @@ Bitboard squares(std::initializer_list<int> list) {
 
 TEST(Attacks, RookAndBishopEdgeCases) {
     testPosition();
-    EXPECT_EQ(popCount(rookAttacks(A1, 0)), 14);
+    EXPECT_EQ(std::popcount(rookAttacks(A1, 0)), 14);
     EXPECT_EQ(rookAttacks(A1, 0), (0x0101010101010101ULL | 0xFFULL) & ~SquareBit[A1]);
     EXPECT_EQ(rookAttacks(A1, squares({A4, D1})), squares({A2, A3, A4, B1, C1, D1}));
-    EXPECT_EQ(popCount(bishopAttacks(D4, 0)), 13);
+    EXPECT_EQ(std::popcount(bishopAttacks(D4, 0)), 13);
     EXPECT_EQ(bishopAttacks(D4, SquareBit[H8]), bishopAttacks(D4, 0));
     EXPECT_EQ(queenAttacks(D4, 0), rookAttacks(D4, 0) | bishopAttacks(D4, 0));
     EXPECT_EQ(RookRays[E4], rookAttacks(E4, 0));
@@ -32,7 +34,7 @@ TEST(Attacks, MagicLookupMatchesRayWalkForEverySubset) {
     for (int square = 0; square < 64; ++square) {
         for (bool bishop : {false, true}) {
             const Bitboard mask = bishop ? BishopMask[square] : RookMask[square];
-            for (uint32_t i = 0; i < (1u << popCount(mask)); ++i) {
+            for (uint32_t i = 0; i < (1u << std::popcount(mask)); ++i) {
                 const Bitboard occupied = maskSubset(mask, i);
                 const Bitboard expected = slowSliderAttacks(square, occupied, bishop);
                 ASSERT_EQ(bishop ? bishopAttacks(square, occupied) : rookAttacks(square, occupied), expected)
@@ -95,18 +97,15 @@ TEST(Attacks, LeaperAndNeighbourhoodTables) {
     EXPECT_EQ(PawnAttacks[kBlack][A7], SquareBit[B6]);
     EXPECT_EQ(PawnAttacks[kWhite][H8], 0u);
     EXPECT_EQ(PawnAttacks[kBlack][D1], 0u);
-    EXPECT_EQ(popCount(KingReach2[A1]), 9);
-    EXPECT_EQ(popCount(KingReach2[E4]), 25);
-    EXPECT_EQ(popCount(KingZone[A1]), 6);
-    EXPECT_EQ(popCount(KingZone[E4]), 15);
+    EXPECT_EQ(std::popcount(KingZone[A1]), 6);
+    EXPECT_EQ(std::popcount(KingZone[E4]), 15);
     EXPECT_EQ(KingAttacks[A1], squares({A2, B1, B2}));
     EXPECT_EQ(KingAttacks[H4], squares({G3, G4, G5, H3, H5}));
     EXPECT_EQ(KnightAttacks[A1], squares({B3, C2}));
     EXPECT_EQ(KnightAttacks[H8], squares({F7, G6}));
-    EXPECT_EQ(popCount(KnightAttacks[D4]), 8);
+    EXPECT_EQ(std::popcount(KnightAttacks[D4]), 8);
     EXPECT_TRUE(KnightReach2[A1] & SquareBit[A1]);
     EXPECT_EQ(KnightReach2[A1], KnightAttacks[A1] | KnightAttacks[B3] | KnightAttacks[C2]);
-    EXPECT_EQ(SquareClear[C5], ~SquareBit[C5]);
 }
 
 TEST(Attacks, CastleMaskClearsTheRightsOfHomeSquares) {
@@ -120,14 +119,11 @@ TEST(Attacks, CastleMaskClearsTheRightsOfHomeSquares) {
     EXPECT_EQ(CastleMask[D4], 0xFFFFFFFFu);
 }
 
-TEST(Attacks, BitScanAndCount) {
+TEST(Attacks, BitScan) {
     testPosition();
     EXPECT_EQ(lsbIndex(squares({C1, F5})), C1);
     EXPECT_EQ(lsbIndex(SquareBit[H8]), H8);
     EXPECT_EQ(lsbIndex(Bitboard(1) << 32), 32);
-    EXPECT_EQ(popCount(0), 0);
-    EXPECT_EQ(popCount(~Bitboard(0)), 64);
-    EXPECT_EQ(popCount(0x8000000100000001ULL), 3);
 }
 
 TEST(Attacks, AttackersAndAttackTest) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -171,7 +173,7 @@ void expectConsistent(const Position& pos, const std::string& text) {
             ASSERT_EQ(pos.board[lsbIndex(b)], code) << text;
         }
         if (pieceType(code) != kKing) {
-            ASSERT_EQ(pos.pieceCount[code], popCount(pos.pieces[code])) << text;
+            ASSERT_EQ(pos.pieceCount[code], std::popcount(pos.pieces[code])) << text;
         }
     }
     ASSERT_EQ(colours, pos.pieces[kOccupied]) << text;
