@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <memory>
+
 #include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -118,10 +120,10 @@ int FAdvance(Position& pos, const char* text) {
 }
 
 void undoLastMove(Position& pos) {
-    static GameRecord saved;  // too large for the engine thread's stack
-    saved = pos.game;
-    if (saved.historyLength == 0) return;
-    setBoard(pos, saved.setupFen);
+    if (pos.game.historyLength == 0) return;
+    // The game is replayed from a copy, which is too large for the engine thread's stack.
+    const auto saved = std::make_unique<GameRecord>(pos.game);
+    setBoard(pos, saved->setupFen);
     char buffer[6];
-    for (int k = 0; k < saved.historyLength - 1; ++k) FAdvance(pos, moveToText(saved.gameMoves[k].move, buffer));
+    for (int k = 0; k < saved->historyLength - 1; ++k) FAdvance(pos, moveToText(saved->gameMoves[k].move, buffer));
 }
