@@ -19,7 +19,7 @@ jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUILLON_SANITIZE=address -DQUILLON_FUZZ=ON >/dev/null
+    -DQUILLON_SANITIZE=address -DQUILLON_FUZZ=ON -DQUILLON_PORTABLE=ON -DQUILLON_PROFILE= >/dev/null
 build_targets=""
 for t in $targets; do build_targets="$build_targets quillon-fuzz-$t"; done
 cmake --build "$dir" -j "$jobs" --target $build_targets

@@ -1,20 +1,34 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing Quillon needs.
-# As root it installs whatever is missing; otherwise it prints the command to run.
+# Installs the Debian packages Quillon needs, in two sets:
+#   sh scripts/install-deps.sh run    building and running the engine
+#   sh scripts/install-deps.sh test   that, and what the tests and benchmarks add
+# As root it installs whatever is missing (running apt-get update first when
+# a package cannot be found); otherwise it prints the command to run and stops.
 set -e
-PACKAGES="build-essential cmake g++ clang libclang-rt-14-dev googletest libgtest-dev python3 \
- stockfish xboard xvfb xauth polyglot gnuchess gnuchess-book gaviotatb libgaviotatb-dev \
- phalanx sjeng glaurung toga2 gnuplot-nox"
+# The build: compilers (clang with llvm-profdata and its profile runtime
+# makes the fast build), zlib and the Gaviota probing library it links, and
+# the opening book the engine plays from.
+RUN_PACKAGES="cmake make g++ clang llvm libclang-rt-14-dev zlib1g-dev libgaviotatb-dev gnuchess-book"
+# The tests: GoogleTest, Python for the protocol scripts, the endgame tables,
+# the peer engines, xboard under a virtual display, and gnuplot for charts.
+TEST_PACKAGES="googletest libgtest-dev python3 gaviotatb stockfish xboard xvfb xauth polyglot \
+ gnuchess phalanx sjeng glaurung toga2 ethereal-chess hoichess gnuplot-nox"
+
+case ${1:-test} in
+    run) packages=$RUN_PACKAGES ;;
+    test) packages="$RUN_PACKAGES $TEST_PACKAGES" ;;
+    *) echo "usage: sh scripts/install-deps.sh run|test" >&2; exit 2 ;;
+esac
 
 missing=""
-for p in $PACKAGES; do
+for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "install-deps: missing Debian packages:$missing" >&2
-    echo "install-deps: run as root: apt-get update && apt-get install -y$missing" >&2
+    echo "install-deps: run as root: apt-get update && apt-get install -y --no-install-recommends$missing" >&2
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

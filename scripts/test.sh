@@ -1,17 +1,18 @@
 #!/bin/sh
 # Builds Quillon and runs every test: the Release build with warnings as
-# errors, then the address/undefined-behaviour build, then the thread
-# sanitizer build for the tests that run threads, then a minute of each
-# fuzz target (scripts/fuzz.sh).
+# errors (in build-test/), then the address/undefined-behaviour build, then
+# the thread sanitizer build for the tests that run threads, then a minute of
+# each fuzz target (scripts/fuzz.sh). Every build is portable (plain x86-64),
+# so that no result depends on the machine's instruction set.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh test
 export PATH="/usr/games:$PATH"
 jobs=$(nproc)
 
 run_suite() {
     dir=$1; shift
-    cmake -S . -B "$dir" -DQUILLON_WERROR=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -DQUILLON_WERROR=ON -DQUILLON_PORTABLE=ON -DQUILLON_PROFILE= -DQUILLON_TESTS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs" $CTEST_ARGS)
 }
@@ -22,7 +23,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-exitcode=86}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-exitcode=87:halt_on_error=1:print_stacktrace=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-exitcode=66:halt_on_error=1}"
 
-run_suite build -DCMAKE_BUILD_TYPE=Release
+run_suite build-test -DCMAKE_BUILD_TYPE=Release
 if [ "${QUILLON_SKIP_SANITIZERS:-0}" != 1 ]; then
     CTEST_ARGS="-LE slow" run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=address
     CTEST_ARGS="-L threaded|^engine$|^protocol$" run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=thread
