@@ -6,8 +6,9 @@
 #include "board/geometry.h"
 #include "board/position.h"
 
-// Square tables and attack queries, built once by initAttackTables and
-// read-only afterwards.
+// Square tables and attack queries. Shared: built once by initAttackTables at
+// start-up, before any search thread exists, and read-only afterwards, so every
+// search worker reads them without a lock.
 //
 //   SquareBit                  the single square
 //   KingAttacks, KnightAttacks leaper targets

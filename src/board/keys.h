@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-// Hash-key tables, filled once by initHashKeys (declared in position.h).
+// Hash-key tables. Shared: filled once by initHashKeys (declared in
+// position.h) at start-up and read-only afterwards, for every search worker.
 //
 //   epKey           by en-passant file
 //   castleKey       by the whole castling-rights byte (entry 0 included)

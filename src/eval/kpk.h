@@ -5,9 +5,11 @@
 #include "board/position.h"
 #include "eval/recognizers.h"
 
-// The KPK bitbase: one bit per position of king and pawn against king, with
-// the strong side as white (a black strong side is read with the ranks
-// mirrored). Bit i is bit i % 8 of byte i / 8; it is 1 when the strong side wins.
+// The KPK bitbase, shared: loaded once at start-up and read-only afterwards,
+// for every search worker. One bit per position of king and pawn against
+// king, with the strong side as white (a black strong side is read with the
+// ranks mirrored). Bit i is bit i % 8 of byte i / 8; it is 1 when the strong
+// side wins.
 constexpr int kKpkBytes = 65536;
 constexpr const char* kKpkFileName = "kpk.bit";
 

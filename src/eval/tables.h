@@ -4,8 +4,8 @@
 
 #include "board/position.h"
 
-// Constant tables of the static evaluation, built once by initEvalTables and
-// read-only afterwards. Tables written "by relative square" are laid out from
+// Constant tables of the static evaluation. Shared: built once by
+// initEvalTables at start-up and read-only afterwards, for every search worker. Tables written "by relative square" are laid out from
 // black's side: relative rank 0 is the enemy's back rank, 7 the own back rank;
 // white reads them through relativeSquare (the rank mirrored).
 
