@@ -70,7 +70,7 @@ sh scripts/run.sh </tmp/run.in >/tmp/run.out 2>/tmp/run.err &
 engine=$!
 exec 3>/tmp/run.in
 ok=1
-wait_for '^id name Quillon' 3600 || ok=0
+wait_for 'Before you do anything' 3600 || ok=0
 if [ $ok = 1 ]; then
     printf 'uci\n' >&3
     wait_for '^uciok' 30 || ok=0
