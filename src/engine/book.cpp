@@ -1,9 +1,5 @@
 #include "engine/book.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -11,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "base/files.h"
 #include "base/output.h"
 #include "board/movegen.h"
 #include "engine/book_random.h"
@@ -30,27 +28,6 @@ struct BookState {
 
 BookState book;
 
-// Opens the file read-only. The open does not wait on a FIFO, and a directory
-// is refused as it would be by a writing open.
-FILE* openReadOnly(const char* name) {
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat status;
-    int error = fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-    if (error) {
-        close(fd);
-        errno = error;
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, "rb");
-    if (!file) {
-        error = errno;
-        close(fd);
-        errno = error;
-    }
-    return file;
-}
-
 }  // namespace
 
 void bookInit() {
@@ -67,9 +44,20 @@ void book_close() {
 
 void book_open(const char* name) {
     book_close();
-    book.file = openReadOnly(name);
+    OpenedFile opened = openRegularFile(name);
+    std::string besideEngine;
+    if (!opened.file && name[0] != '/') {
+        // A GUI may start the engine in any folder: a relative name is also
+        // looked for beside the executable, as kpk.bit is.
+        besideEngine = executableFolder() + name;
+        if (OpenedFile second = openRegularFile(besideEngine.c_str()); second.file) {
+            opened = second;
+            name = besideEngine.c_str();
+        }
+    }
+    book.file = opened.file;
     if (!book.file) {
-        guiDebug("book_open(): can't open file \"%s\": %s\n", name, systemErrorText(errno));
+        guiDebug("book_open(): can't open file \"%s\": %s\n", name, opened.failure);
         return;
     }
     if (fseeko(book.file, 0, SEEK_END) != 0) {

@@ -1,14 +1,11 @@
 #include "eval/kpk.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "base/files.h"
 #include "base/output.h"
 #include "eval/tables.h"
 
@@ -17,31 +14,14 @@ bool kpkLoaded = false;
 
 namespace {
 
-// Opens a regular file for reading; the open does not wait on a FIFO.
-FILE* openRegularFile(const std::string& path, std::string& reason) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = path + ": " + systemErrorText(errno);
-        return nullptr;
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = path + ": not a regular file";
-        close(fd);
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, "rb");
-    if (!file) {
-        reason = path + ": " + systemErrorText(errno);
-        close(fd);
-    }
-    return file;
-}
-
 // Reads the whole table from the path; on failure `reason` says why.
 bool readTable(const std::string& path, std::string& reason) {
-    FILE* file = openRegularFile(path, reason);
-    if (!file) return false;
+    OpenedFile opened = openRegularFile(path.c_str());
+    FILE* file = opened.file;
+    if (!file) {
+        reason = path + ": " + opened.failure;
+        return false;
+    }
     size_t got = std::fread(kpkTable, 1, kKpkBytes, file);
     bool error = std::ferror(file);
     std::fclose(file);
@@ -54,16 +34,6 @@ bool readTable(const std::string& path, std::string& reason) {
         return false;
     }
     return true;
-}
-
-// The folder of the running executable, with a trailing "/", or "".
-std::string executableFolder() {
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return "";
-    std::string path(buffer, size_t(length));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// OpenedFile: a file opened for reading, or why it could not be.
+//
+//   file     the open file, null on failure
+//   failure  on failure: the system's reason, "Is a directory" for a
+//            folder, "not a regular file" for a FIFO, device or socket
+struct OpenedFile {
+    FILE* file;
+    const char* failure;
+};
+
+// Opens a regular file for reading. The open itself never waits: a FIFO
+// without a writer would otherwise block the caller for ever.
+OpenedFile openRegularFile(const char* path);
+
+// The folder of the running executable, with a trailing "/", or "" when it
+// cannot be told.
+std::string executableFolder();
