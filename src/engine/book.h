@@ -38,6 +38,8 @@ constexpr int kBookPlyLimit = 40;
 void bookInit();
 
 // Opens the named book for reading, replacing the open one, and reports it.
+// A relative name not found in the working folder is looked for beside the
+// executable.
 void book_open(const char* name);
 
 // Closes the open book, if any.

@@ -180,11 +180,11 @@ TEST_F(BookFiles, MissingFileOrFolderIsReportedAndLeavesNoBook) {
     EXPECT_EQ(bookEntryCount(), 0);
 }
 
-// A FIFO without a writer: the open must not wait for one; it cannot seek.
+// A FIFO without a writer: the open must not wait for one, and it is no book.
 TEST_F(BookFiles, FifoIsNotWaitedFor) {
     std::string path = folder.file("fifo");
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-    EXPECT_EQ(openBook(path), "# book_open(): fseek(): Illegal seek\n\n");
+    EXPECT_EQ(openBook(path), "# book_open(): can't open file \"" + path + "\": not a regular file\n\n");
     EXPECT_EQ(bookEntryCount(), 0);
 }
 

@@ -203,6 +203,19 @@ class Faults(unittest.TestCase):
         engine.bestmove()
         engine.answers(1)
 
+    # A GUI may start the engine in a folder of its own: a relative book name
+    # is then found beside the executable, an absolute one only where it says.
+    def test_a_relative_book_name_is_found_beside_the_engine(self):
+        beside = self.path("engine")
+        os.mkdir(beside)
+        shutil.copy(ENGINE, os.path.join(beside, "quillon"))
+        write_book(os.path.join(beside, "book.bin"), 1)
+        engine = self.session(["-bfbook.bin"], engine=os.path.join(beside, "quillon"))
+        engine.said(f"# 3 book positions in {beside}/book.bin")
+        engine.close()
+        engine = self.session([f"-bf{self.folder}/book.bin"], engine=os.path.join(beside, "quillon"))
+        engine.said(f'# book_open(): can\'t open file "{self.folder}/book.bin": no file or folder of that name')
+
     def test_a_book_with_a_partial_last_entry_counts_its_whole_entries(self):
         write_book(self.path("book.bin"), 3)
         with open(self.path("book.bin"), "ab") as handle:
@@ -281,7 +294,7 @@ class Faults(unittest.TestCase):
     def test_kpk_that_is_a_fifo_or_a_folder_is_no_table(self):
         self.kpk_refused(os.mkfifo, "not a regular file")
         os.unlink(self.path("kpk.bit"))
-        self.kpk_refused(os.mkdir, "not a regular file")
+        self.kpk_refused(os.mkdir, "Is a directory")
 
     # The endgame tables folder.
 
