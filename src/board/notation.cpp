@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <memory>
-
 #include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -89,6 +87,18 @@ char* sanToText(const SanRecord& san, char* buffer) {
     return buffer;
 }
 
+namespace {
+
+// Doubles both lists of the record when the next game move would fill them.
+void makeRoomForMove(GameRecord& game) {
+    const size_t moves = static_cast<size_t>(game.historyLength) + 1;
+    if (moves <= game.gameMoves.size()) return;
+    game.gameMoves.resize(2 * moves);
+    game.keyHistory.resize(2 * moves + kKeyHistoryMargin);
+}
+
+}  // namespace
+
 int FAdvance(Position& pos, const char* text) {
     PlyRecord* root = pos.ply;
     const char* given = text ? text : "";
@@ -97,13 +107,11 @@ int FAdvance(Position& pos, const char* text) {
     if (strcasecmp(given, "o-o-o") == 0) alternative = root->side == kWhite ? "e1c1" : "e8c8";
 
     const MoveEntry* chosen = nullptr;
-    if (pos.game.historyLength < kMaxGameMoves) {
-        MoveEntry* end = genAllMoves(pos, root);
-        char buffer[6];
-        for (const MoveEntry* entry = root->listStart; entry < end && !chosen; ++entry) {
-            moveToText(entry->move, buffer);
-            if (strcasecmp(buffer, given) == 0 || strcasecmp(buffer, alternative) == 0) chosen = entry;
-        }
+    MoveEntry* end = genAllMoves(pos, root);
+    char buffer[6];
+    for (const MoveEntry* entry = root->listStart; entry < end && !chosen; ++entry) {
+        moveToText(entry->move, buffer);
+        if (strcasecmp(buffer, given) == 0 || strcasecmp(buffer, alternative) == 0) chosen = entry;
     }
     if (!chosen) {
         guiDebug("we have a problem FAdvance failed for %s", given);
@@ -111,6 +119,7 @@ int FAdvance(Position& pos, const char* text) {
     }
 
     const MoveEntry played = *chosen;
+    makeRoomForMove(pos.game);
     makeMove(pos, root, played.move);
     pos.ply[0] = pos.ply[1];
     resetPlyStack(pos);
@@ -120,10 +129,9 @@ int FAdvance(Position& pos, const char* text) {
 }
 
 void undoLastMove(Position& pos) {
-    if (pos.game.historyLength == 0) return;
-    // The game is replayed from a copy, which is too large for the engine thread's stack.
-    const auto saved = std::make_unique<GameRecord>(pos.game);
-    setBoard(pos, saved->setupFen);
+    const GameRecord saved = pos.game;
+    if (saved.historyLength == 0) return;
+    setBoard(pos, saved.setupFen);
     char buffer[6];
-    for (int k = 0; k < saved->historyLength - 1; ++k) FAdvance(pos, moveToText(saved->gameMoves[k].move, buffer));
+    for (int k = 0; k < saved.historyLength - 1; ++k) FAdvance(pos, moveToText(saved.gameMoves[k].move, buffer));
 }

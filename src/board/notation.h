@@ -38,8 +38,9 @@ void prepareSan(Position& pos, PlyRecord* rec, const MoveEntry* entry, SanRecord
 char* sanToText(const SanRecord& san, char* buffer);
 
 // Plays the game move given in coordinate notation (or "O-O", "O-O-O") and
-// makes the result the new root. Returns 0, with a diagnostic line and the
-// position unchanged, when the text names no legal move or the game record is full.
+// makes the result the new root; the game record grows as needed. Returns 0,
+// with a diagnostic line and the position unchanged, when the text names no
+// legal move.
 int FAdvance(Position& pos, const char* text);
 
 // Takes back the last game move by replaying the game from its set-up.

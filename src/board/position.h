@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Board representation: square, colour and piece coding, the move word, the
 // per-ply records, the game record and the one Position of the engine.
@@ -135,8 +136,8 @@ constexpr int kMaxPly = 128;                 // ply records
 constexpr int kMoveStackSize = 16384;        // move entries for the lists of all plies
 constexpr int kMaxListLength = 64 * 27;      // bound on the moves one generator call can list
 constexpr int kMoveStackMargin = 3 * kMaxListLength;  // room for up to three lists chained past the end
-constexpr int kMaxGameMoves = 2048;          // moves of the game record
-constexpr int kKeyHistorySize = kMaxGameMoves + kMaxPly + 64;  // game plies, search line, margin
+constexpr int kReservedGameMoves = 2048;     // game moves the record holds before it first grows
+constexpr int kKeyHistoryMargin = kMaxPly + 64;  // keys past the game's own: search line and margin
 constexpr int kSetupFenSize = 256;
 
 // Move word:
@@ -238,19 +239,23 @@ struct PlyRecord {
     uint8_t childReduced;
 };
 
-// GameRecord: the game since the last set-up.
+// GameRecord: the game since the last set-up. The two lists have room for
+// kReservedGameMoves moves from the start; FAdvance grows them when a game
+// gets longer, so that the search line always fits behind the game's keys
+// and a search never allocates.
 //
 //   setupFen        FEN text of the last set-up, zero-terminated
 //   gameMoves       entry k - 1 is the k-th move made since the set-up
 //   keyHistory      entry 0 the set-up key, entry k the key after the k-th ply
-//                   since the set-up, plies of the search line included
+//                   since the set-up, plies of the search line included;
+//                   kKeyHistoryMargin entries longer than gameMoves
 //   historyLength   plies made since the set-up (game plus search line)
 //   fullMoveNumber  the sixth FEN field (at least 1)
 //   setupSide       side to move of the set-up position
 struct GameRecord {
     char setupFen[kSetupFenSize];
-    MoveEntry gameMoves[kMaxGameMoves];
-    uint64_t keyHistory[kKeyHistorySize];
+    std::vector<MoveEntry> gameMoves = std::vector<MoveEntry>(kReservedGameMoves);
+    std::vector<uint64_t> keyHistory = std::vector<uint64_t>(kReservedGameMoves + kKeyHistoryMargin);
     int32_t historyLength;
     int32_t fullMoveNumber;
     int32_t setupSide;

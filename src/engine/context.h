@@ -2,8 +2,8 @@
 
 #include "search/worker.h"
 
-// EngineContext: the engine thread's one record. Created zero-filled at
-// start-up, never freed; only the engine thread touches it.
+// EngineContext: the engine thread's one record. Created value-initialized
+// (zero-filled) at start-up, never freed; only the engine thread touches it.
 //
 //   control          limits and stop flags of the running search
 //   worker           the searching worker; its position is the game's

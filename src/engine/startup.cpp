@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -126,7 +127,7 @@ void pollEngine(void* ctx) { pollCommand(*static_cast<EngineContext*>(ctx)); }
 // A zero-filled context connected to its worker; null (after a debug line)
 // when the memory cannot be had.
 EngineContext* newEngineContext() {
-    auto* ctx = static_cast<EngineContext*>(std::calloc(1, sizeof(EngineContext)));
+    auto* ctx = new (std::nothrow) EngineContext{};  // zero-filled, the game record's lists built
     if (!ctx) {
         guiDebug("not enough memory for the engine");
         return nullptr;

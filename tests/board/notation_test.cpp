@@ -125,18 +125,31 @@ TEST(Notation, AdvanceNeedsThePromotionPiece) {
     EXPECT_EQ(pos.board[E8], kWhiteQueen);
 }
 
-TEST(Notation, AdvanceRefusesAMoveBeyondTheGameRecord) {
+TEST(Notation, AdvanceGrowsTheGameRecordPastItsFirstRoom) {
     Position& pos = setUp(kStartPositionFen);
     const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    for (int k = 0; k < kMaxGameMoves; ++k) ASSERT_EQ(FAdvance(pos, shuffle[k % 4]), 1) << k;
-    EXPECT_EQ(pos.game.historyLength, kMaxGameMoves);
-    const BoardSnapshot before(pos);
+    const int plies = 3 * kReservedGameMoves + 1;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(FAdvance(pos, "g1f3"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "# we have a problem FAdvance failed for g1f3\n");
-    EXPECT_TRUE(BoardSnapshot(pos) == before);
-    undoLastMove(pos);
-    EXPECT_EQ(pos.game.historyLength, kMaxGameMoves - 1);
+    for (int k = 0; k < plies; ++k) {
+        if (k == plies - 1) {
+            const BoardSnapshot beforeLast(pos);
+            ASSERT_EQ(FAdvance(pos, shuffle[k % 4]), 1) << k;
+            undoLastMove(pos);
+            EXPECT_TRUE(BoardSnapshot(pos) == beforeLast) << "undo after a long game";
+        }
+        ASSERT_EQ(FAdvance(pos, shuffle[k % 4]), 1) << k;
+        const size_t played = static_cast<size_t>(pos.game.historyLength);
+        ASSERT_GE(pos.game.gameMoves.size(), played) << k;
+        ASSERT_GE(pos.game.keyHistory.size(), played + kKeyHistoryMargin) << "no room for a search line at " << k;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(pos.game.historyLength, plies);
+    EXPECT_EQ(pos.game.keyHistory[plies], pos.ply[0].key);
+    EXPECT_EQ(pos.game.keyHistory[plies - 4], pos.ply[0].key);
+    char buffer[6];
+    EXPECT_STREQ(moveToText(pos.game.gameMoves[plies - 1].move, buffer), "g1f3");
+    EXPECT_EQ(pos.ply[0].side, kBlack);
+    EXPECT_EQ(pos.ply[0].halfmoveClock, plies);
 }
 
 TEST(Notation, UndoReplaysTheGameFromItsSetUp) {
