@@ -16,6 +16,13 @@ int splitTokens(char* text, char** tokens, int capacity) {
     return count;
 }
 
+int countTokens(const char* text) {
+    int count = 0;
+    for (const char* cursor = text; *cursor; ++cursor)
+        if (*cursor != ' ' && (cursor == text || cursor[-1] == ' ')) ++count;
+    return count;
+}
+
 void copyText(char* buffer, size_t size, const char* text) {
     if (size == 0) return;
     size_t length = std::strlen(text);

@@ -8,6 +8,9 @@
 // and returns how many it kept.
 int splitTokens(char* text, char** tokens, int capacity);
 
+// The number of blank-separated tokens of text, as splitTokens finds them.
+int countTokens(const char* text);
+
 // Copies text into a buffer of `size` bytes, cutting it to fit; always terminates.
 void copyText(char* buffer, size_t size, const char* text);
 

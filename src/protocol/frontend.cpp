@@ -1,8 +1,11 @@
 #include "protocol/frontend.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/output.h"
 #include "base/text.h"
@@ -13,8 +16,8 @@ FrontEndState frontEnd;
 
 namespace {
 
-constexpr int kLineSize = 4096;
-constexpr int kMaxTokens = 512;
+constexpr size_t kMaxLineLength = size_t(4) << 20;  // longest GUI line read: some 800,000 moves of a position line
+constexpr int32_t kAnyTokens = INT32_MAX;            // token maximum of a row that takes any number of them
 
 const FrontEndEntry frontEndTable[] = {
     {"protover", 0, 2, 2, feProtover},
@@ -68,7 +71,7 @@ const FrontEndEntry frontEndTable[] = {
     {"setoption", 1, 4, 99, feSetoption},
     {"register", 1, 1, 1, feNothing},
     {"ucinewgame", 1, 1, 1, feUcinewgame},
-    {"position", 1, 1, 9999, fePosition},
+    {"position", 1, 1, kAnyTokens, fePosition},
     {"go", 1, 1, 256, feGo},
     {"stop", 1, 1, 1, feRelay},
     {"ponderhit", 1, 1, 1, fePonderhit},
@@ -113,14 +116,23 @@ const FrontEndEntry* findRow(const char* name) {
     return nullptr;
 }
 
+// Reads one line without its newline; false at the end of input. Of a line
+// longer than kMaxLineLength only the first kMaxLineLength + 1 characters are kept.
+bool readLine(std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getc(stdin)) != EOF && c != '\n')
+        if (line.size() <= kMaxLineLength) line.push_back(static_cast<char>(c));
+    return c != EOF || !line.empty();
+}
+
 }  // namespace
 
 bool frontEndLine(char* line) {
     line[std::strcspn(line, "\n")] = '\0';
-    char split[kLineSize];
-    copyText(split, sizeof split, line);
-    char* tokens[kMaxTokens];
-    int count = splitTokens(split, tokens, kMaxTokens);
+    std::string split(line);  // the tokens point into this copy; handlers get the line whole as well
+    std::vector<char*> tokens(static_cast<size_t>(countTokens(line)) + 1);
+    int count = splitTokens(split.data(), tokens.data(), static_cast<int>(tokens.size()));
     if (count == 0) return true;
 
     if (looksLikeMove(tokens[0])) {
@@ -137,7 +149,7 @@ bool frontEndLine(char* line) {
             guiSend("Error (%s): %s", "too many parameters", line);
             return true;
         }
-        return row->handler(line, tokens, count, *row) != 0;
+        return row->handler(line, tokens.data(), count, *row) != 0;
     }
     if (frontEnd.editMode && placePiece(tokens[0])) return true;
     guiSend("Error (%s): %s", "Unknown command", tokens[0]);
@@ -145,8 +157,11 @@ bool frontEndLine(char* line) {
 }
 
 void frontEndLoop() {
-    char line[kLineSize];
-    while (std::fgets(line, sizeof line, stdin)) {
-        if (!frontEndLine(line)) return;
+    std::string line;
+    while (readLine(line)) {
+        if (line.size() > kMaxLineLength)
+            guiSend("Error (%s): %.64s", "line too long", line.c_str());
+        else if (!frontEndLine(line.data()))
+            return;
     }
 }

@@ -1,6 +1,5 @@
 // Fuzz target: a sequence of GUI lines through the front end while the
-// engine thread runs, as the front-end loop would read them (cut into pieces
-// of 4095 characters). Each input starts with the front end as at start-up
+// engine thread runs, each line whole as the front-end loop reads it. Each input starts with the front end as at start-up
 // and the engine idle in the start position with its default limits (the
 // engine's UCI mode and the option values stay as earlier inputs left
 // them). Lines that only make a run long are kept short: a "Hash" option
@@ -16,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/text.h"
 #include "engine/mailbox.h"
@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr size_t kReadSize = 4095;  // what one fgets of the loop takes
 constexpr long kMaxPerftDepth = 5;
 
 void resetFrontEnd() {
@@ -54,15 +53,14 @@ void resetEngine() {
 }
 
 // The line as it is handled: false to leave it out; a deep perft is cut to depth 5.
-bool shortRunForm(char* line) {
-    char copy[kReadSize + 1];
-    copyText(copy, sizeof copy, line);
-    copy[std::strcspn(copy, "\n")] = '\0';
+bool shortRunForm(std::string& line) {
+    std::string copy(line.c_str());
+    copy.resize(std::strcspn(copy.c_str(), "\n"));
     char* tokens[4];
-    int count = splitTokens(copy, tokens, 4);
+    int count = splitTokens(copy.data(), tokens, 4);
     if (count >= 3 && std::strcmp(tokens[0], "setoption") == 0 && strcasecmp(tokens[2], "hash") == 0) return false;
     if (count >= 2 && std::strcmp(tokens[0], "perft") == 0 && std::strtol(tokens[1], nullptr, 10) > kMaxPerftDepth)
-        std::strcpy(line, "perft 5");
+        line = "perft 5";
     return true;
 }
 
@@ -85,17 +83,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    char line[kReadSize + 1];
+    std::string line;
     size_t at = 0;
     while (at < size) {
-        size_t length = 0;
-        while (at < size && length < kReadSize) {
+        line.clear();
+        while (at < size) {
             char c = static_cast<char>(data[at++]);
-            line[length++] = c;
+            line.push_back(c);
             if (c == '\n') break;
         }
-        line[length] = '\0';
-        if (shortRunForm(line)) frontEndLine(line);
+        if (shortRunForm(line)) frontEndLine(line.data());
     }
     resetEngine();
     resetFrontEnd();
