@@ -53,5 +53,7 @@ struct FrontEndEntry {
 // must end (quit).
 bool frontEndLine(char* line);
 
-// Reads GUI lines until end of input or until a handler returns 0.
+// Reads GUI lines, each whole whatever its length, until end of input or
+// until a handler returns 0. A line too long to read (over 4 MB) gets an
+// error line and is skipped.
 void frontEndLoop();
