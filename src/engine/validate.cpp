@@ -1,5 +1,6 @@
 #include "engine/validate.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -111,15 +112,83 @@ bool opponentInCheck(const Position& pos) {
     return isAttacked(pos, pos.kingSquare[side ^ 1], side);
 }
 
+bool isSlider(int square, const Position& pos) {
+    int type = pieceType(pos.board[square]);
+    return type == kQueen || type == kRook || type == kBishop;
+}
+
+// Whether a pawn of the colour can step or take from `from` to `to`.
+bool pawnCouldGo(const Position& pos, int colour, int from, int to) {
+    if (rankOf(from) == 0 || rankOf(from) == 7) return false;
+    int forward = colour == kWhite ? 8 : -8, startRank = colour == kWhite ? 1 : 6;
+    bool doubleStep = rankOf(from) == startRank && to == from + 2 * forward &&
+                      !(pos.pieces[kOccupied] & SquareBit[from + forward]);
+    return to == from + forward || doubleStep || (PawnAttacks[colour][from] & SquareBit[to]);
+}
+
+// Whether the man on `to` can have come there from the empty square `from`
+// in one move, a promotion included. The squares it crossed are as empty
+// now as they were then: the move changed only its own two squares.
+bool couldHaveComeFrom(const Position& pos, int from, int to) {
+    int code = pos.board[to], colour = pieceColour(code);
+    Bitboard target = SquareBit[to], occupied = pos.pieces[kOccupied];
+    bool promoted = rankOf(to) == (colour == kWhite ? 7 : 0) && pawnCouldGo(pos, colour, from, to);
+    switch (pieceType(code)) {
+    case kKnight: return promoted || (KnightAttacks[from] & target);
+    case kBishop: return promoted || (bishopAttacks(from, occupied) & target);
+    case kRook: return promoted || (rookAttacks(from, occupied) & target);
+    case kQueen: return promoted || (queenAttacks(from, occupied) & target);
+    case kPawn: return pawnCouldGo(pos, colour, from, to);
+    default: return false;
+    }
+}
+
+// Whether the slider's check on the king can have been uncovered by the
+// checker on `mover` leaving a square between them.
+bool uncoveredBy(const Position& pos, int king, int slider, int mover) {
+    if (!isSlider(slider, pos)) return false;
+    for (Bitboard gap = Between[slider][king]; gap; gap &= gap - 1)
+        if (couldHaveComeFrom(pos, lsbIndex(gap), mover)) return true;
+    return false;
+}
+
+// Whether an en-passant capture can have uncovered both sliders' checks:
+// it empties, side by side on its fifth rank, the square the pawn left (on
+// the first slider's line) and the square of the pawn it took (on the
+// second's), and its pawn stands in front of the second.
+bool enPassantUncovered(const Position& pos, int king, int first, int second) {
+    if (!isSlider(first, pos) || !isSlider(second, pos)) return false;
+    int colour = pieceColour(pos.board[first]);
+    int fifthRank = colour == kWhite ? 4 : 3, forward = colour == kWhite ? 8 : -8;
+    for (Bitboard left = Between[first][king]; left; left &= left - 1)
+        for (Bitboard taken = Between[second][king]; taken; taken &= taken - 1) {
+            int from = lsbIndex(left), capture = lsbIndex(taken);
+            if (rankOf(from) == fifthRank && rankOf(capture) == fifthRank &&
+                (fileOf(from) - fileOf(capture) == 1 || fileOf(capture) - fileOf(from) == 1) &&
+                (pos.pieces[pieceCode(kPawn, colour)] & SquareBit[capture + forward]))
+                return true;
+        }
+    return false;
+}
+
 Position scratch;
 
 }  // namespace
+
+bool checksReachable(const Position& pos, int side) {
+    int king = pos.kingSquare[side];
+    Bitboard checkers = attackersOf(pos, king) & pos.pieces[colourSet(side ^ 1)];
+    if (std::popcount(checkers) != 2) return std::popcount(checkers) < 2;
+    int one = lsbIndex(checkers), other = lsbIndex(checkers & (checkers - 1));
+    return uncoveredBy(pos, king, one, other) || uncoveredBy(pos, king, other, one) ||
+           enPassantUncovered(pos, king, one, other) || enPassantUncovered(pos, king, other, one);
+}
 
 bool setValidatedBoard(EngineContext& ctx, const char* fen) {
     char cleaned[kMaxFenLength + 16];
     if (!cleanFen(fen, cleaned, sizeof cleaned)) return false;
     setBoard(scratch, cleaned);
-    if (opponentInCheck(scratch)) return false;
+    if (opponentInCheck(scratch) || !checksReachable(scratch, scratch.ply[0].side)) return false;
     setBoard(ctx.worker.pos, cleaned);
     return true;
 }
