@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "base/output.h"
+#include "eval/table_check.h"
 
 namespace {
 
@@ -132,7 +133,14 @@ int load_egbb_5men(const char* path, int cacheSize, int) {
         return 0;
     }
     char damaged[1024];
-    if (findDamagedTable(path, scheme, damaged, sizeof damaged)) {
+    TableCheck check = TableCheck::kDamaged;
+    if (!findDamagedTable(path, scheme, damaged, sizeof damaged))
+        check = checkTablesFolder(path, scheme, kSchemeEnding[scheme], damaged, sizeof damaged);
+    if (check == TableCheck::kNotChecked) {
+        guiDebug("no endgame tables: cannot check %s (%s)", path, systemErrorText(errno));
+        return 0;
+    }
+    if (check == TableCheck::kDamaged) {
         guiDebug("no endgame tables: %s is damaged or unreadable", damaged);
         return 0;
     }

@@ -19,9 +19,10 @@ constexpr int kEgbbWinScore = 20000;
 
 // Releases any tables loaded before, then loads the Gaviota tables found in
 // `path` with a cache of `cacheSize` bytes. The files there decide the
-// compression scheme. Only load mode 0 exists. Returns the number of table
-// files in use (0 when the directory cannot be read or holds none; a debug
-// line says why).
+// compression scheme. Only load mode 0 exists. Before the first probe a
+// child process checks every table there (eval/table_check.h). Returns the
+// number of table files in use (0 when the directory cannot be read, holds
+// none or holds a table that fails the check; a debug line says why).
 int load_egbb_5men(const char* path, int cacheSize, int loadMode);
 
 // Releases the loaded tables and their cache; later probes find nothing.
