@@ -1,6 +1,7 @@
 #include "eval/table_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -118,7 +119,7 @@ Bitboard occupancy(const TableMen& men, const Placement& at) {
 
 // Distinct squares and no pawn on the first or last rank.
 bool placeable(const TableMen& men, const Placement& at) {
-    if (popCount(occupancy(men, at)) != men.count) return false;
+    if (std::popcount(occupancy(men, at)) != men.count) return false;
     for (int i = 0; i < men.count; ++i)
         if (men.type[i] == tb_PAWN && (rankOf(at.square[i]) == 0 || rankOf(at.square[i]) == 7)) return false;
     return true;
@@ -171,7 +172,7 @@ bool resultPlausible(const TableMen& men, const Placement& at, unsigned info, un
     }
     if (!onlyKing(men, whiteToMove)) return true;
     int king = kingSquare(men, at, whiteToMove);
-    Bitboard occupied = occupancy(men, at) & SquareClear[king];
+    Bitboard occupied = occupancy(men, at) & ~SquareBit[king];
     Bitboard attacked = attacksOf(men, at, !whiteToMove, occupied);
     if (KingAttacks[king] & ~attacked) return true;
     bool inCheck = attacked & SquareBit[king];

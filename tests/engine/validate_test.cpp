@@ -2,6 +2,7 @@
 // can give refused, every check a move can give kept, with stockfish's
 // perft counts for the kept ones.
 
+#include <bit>
 #include <memory>
 #include <random>
 #include <string>
@@ -59,16 +60,14 @@ const CheckCase kCheckCases[] = {
 TEST_F(SetupChecks, ChecksNoMoveCanGiveAreRefusedTheOthersKept) {
     for (const CheckCase& c : kCheckCases) {
         SCOPED_TRACE(c.what);
-        setBoard(ctx->pos, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+        setBoard(ctx->worker.pos, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
         bool accepted = setValidatedBoard(*ctx, c.fen);
         EXPECT_EQ(accepted, c.perft3 != 0);
         if (!accepted) {
-            EXPECT_EQ(ctx->pos.pieces[kOccupied], SquareBit[E1] | SquareBit[E8]) << "the position stays";
+            EXPECT_EQ(ctx->worker.pos.pieces[kOccupied], SquareBit[E1] | SquareBit[E8]) << "the position stays";
             continue;
         }
-        perftLeaves = 0;
-        perftCount(ctx->pos, ctx->pos.ply, 3);
-        EXPECT_EQ(perftLeaves, c.perft3);
+        EXPECT_EQ(perftCount(ctx->worker.pos, ctx->worker.pos.ply, 3), c.perft3);
     }
 }
 
@@ -122,7 +121,7 @@ TEST_F(SetupChecks, EveryCheckALegalMoveGivesIsKept) {
     constexpr int kSetups = 200000;
     std::mt19937 random(13);
     int doubleChecks[3] = {};
-    Position& pos = ctx->pos;
+    Position& pos = ctx->worker.pos;
     for (int n = 0; n < kSetups; ++n) {
         std::string fen = randomSetup(random);
         setBoard(pos, fen.c_str());
@@ -137,7 +136,7 @@ TEST_F(SetupChecks, EveryCheckALegalMoveGivesIsKept) {
                        : rankOf(moveTo(move)) == 0 || rankOf(moveTo(move)) == 7 ? 1 : 2;
             makeMove(pos, root, move);
             int king = pos.kingSquare[mover ^ 1];
-            doubleChecks[kind] += popCount(attackersOf(pos, king) & pos.pieces[colourSet(mover)]) == 2;
+            doubleChecks[kind] += std::popcount(attackersOf(pos, king) & pos.pieces[colourSet(mover)]) == 2;
             EXPECT_TRUE(checksReachable(pos, mover ^ 1)) << fen << " after move " << move;
             unmakeMove(pos, root, move);
         }
