@@ -7,8 +7,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <gtb-probe.h>
-#include <sys/stat.h>
 
+#include "base/files.h"
 #include "base/output.h"
 #include "eval/table_check.h"
 
@@ -82,9 +82,7 @@ bool findDamagedTable(const char* path, int scheme, char* damaged, size_t size) 
     while (const dirent* entry = readdir(folder)) {
         if (!endsWith(entry->d_name, kSchemeEnding[scheme])) continue;
         std::snprintf(damaged, size, "%s%s%s", path, endsWith(path, "/") ? "" : "/", entry->d_name);
-        // Only a regular file is opened: a FIFO would block the load for ever.
-        struct stat info;
-        FILE* file = stat(damaged, &info) == 0 && S_ISREG(info.st_mode) ? std::fopen(damaged, "rb") : nullptr;
+        FILE* file = openRegularFile(damaged).file;
         found = !file || !blockIndexSound(file);
         if (file) std::fclose(file);
         if (found) break;
