@@ -16,11 +16,13 @@ A case file holds one or more cases:
     !~ regex              no output line between the previous and the next
                           expectation (or the end) matches the regex
     wait 200              sleep for 200 ms
+    close                 close the engine's standard input; the expectations
+                          that follow still apply
 
 Lines starting with "#" outside a "> " line are comments; "\\n" etc. are not
 interpreted. After the last line the runner closes the engine's standard
-input and waits for it to exit. Every mismatch is reported together with the
-whole transcript of the case.
+input (unless a close step did) and waits for it to exit. Every mismatch is
+reported together with the whole transcript of the case.
 """
 
 import os
@@ -76,6 +78,8 @@ def parse(path):
                 case.steps.append(("absent", re.compile(line[3:]), number))
             elif line.startswith("wait "):
                 case.steps.append(("wait", int(line[5:]), number))
+            elif line == "close":
+                case.steps.append(("close", None, number))
             else:
                 raise SystemExit(f"{path}:{number}: cannot read step: {line}")
     return cases
@@ -141,11 +145,17 @@ def run_case(binary, case):
             try:
                 process.stdin.write((value + "\n").encode())
                 process.stdin.flush()
-            except (BrokenPipeError, OSError):
+            except (BrokenPipeError, OSError, ValueError):  # ValueError: input closed by a close step
                 failures.append(f"line {number}: engine no longer reads input when sending {value!r}")
                 break
         elif kind == "wait":
             time.sleep(value / 1000.0)
+        elif kind == "close":
+            transcript.append((">", "(end of input)"))
+            try:
+                process.stdin.close()
+            except OSError:
+                pass
         elif kind == "absent":
             absent_open.append((value, number, len(output)))
         else:
