@@ -10,6 +10,9 @@
 
 namespace {
 
+// ms kept off every clock deadline for the way of a move to the GUI and its clock
+constexpr int32_t kDefaultMoveOverhead = 30;
+
 std::mutex optionsLock;
 bool hashClearRequested = false;
 
@@ -52,6 +55,7 @@ void initialOptions(UciOption* options) {
     options[7] = makeString("BookName", kDefaultBookFile);
     options[8] = makeString("egbb_dir", "");
     options[9] = makeCheck("Use Scorpio bitbases", false);
+    options[10] = makeSpin("Move Overhead", kDefaultMoveOverhead, 0, 5000);
     options[7].changed = options[8].changed = true;
 }
 

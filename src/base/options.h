@@ -25,7 +25,7 @@ struct UciOption {
 
 enum OptionType : int32_t { kSpin = 0, kString = 1, kCheck = 2 };
 
-constexpr int kOptionCount = 10;
+constexpr int kOptionCount = 11;
 
 // The book file used unless the command line or "BookName" names another.
 constexpr const char* kDefaultBookFile = "test.pbk";

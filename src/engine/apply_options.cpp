@@ -35,9 +35,13 @@ void reloadBitbases(EngineContext& ctx) {
     loadBitbases(bitbaseSettings());
 }
 
+void applyHashChange() {
+    if (takeOptionChange("Hash")) ttAllocateMegabytes(optionSpin("Hash"));
+}
+
 void applyOptionChanges(EngineContext& ctx) {
     if (ctx.lowPriority) lowerPriority();
-    if (takeOptionChange("Hash")) ttAllocateMegabytes(optionSpin("Hash"));
+    applyHashChange();
     if (takeHashClearRequest()) {
         ttClear();
         clearPawnHash(ctx.worker.eval.pawnHash);
@@ -49,4 +53,5 @@ void applyOptionChanges(EngineContext& ctx) {
     }
     if (takeOptionChange("Use Scorpio bitbases") || takeOptionChange("egbb_dir")) reloadBitbases(ctx);
     ctx.control.settings.showCurrLine = optionCheck("UCI_ShowCurrLine");
+    ctx.control.settings.moveOverhead = optionSpin("Move Overhead");
 }

@@ -11,7 +11,10 @@ BitbaseSettings bitbaseSettings();
 // cache, whose small endings change with them.
 void reloadBitbases(EngineContext& ctx);
 
+// Engine thread: allocates the transposition table anew when its size has changed.
+void applyHashChange();
+
 // Engine thread, at the start of every think: carries out the pending option
 // changes (priority, hash size, book, bitbases) and any hash-clear request,
-// and hands the search its settings.
+// and hands the search its settings (the move overhead among them).
 void applyOptionChanges(EngineContext& ctx);

@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "base/output.h"
+#include "engine/apply_options.h"
 #include "engine/context.h"
 
 namespace {
@@ -121,11 +122,54 @@ QUILLON_ENGINE_HANDLER(cmdUci) {
     return released();
 }
 
+// Answered at once, even during a search, which goes on; when idle the
+// engine first takes on a new hash size, so that no search pays for it.
 QUILLON_ENGINE_HANDLER(cmdIsready) {
-    if (fthinking) return 1;
     releaseSlot();
+    if (!fthinking) applyHashChange();
     guiSend("readyok");
     return 0;
+}
+
+// A new hash size is taken on when it arrives; a running search keeps its
+// table, and the new one comes once the search has answered.
+QUILLON_ENGINE_HANDLER(cmdHash) {
+    releaseSlot();
+    if (!fthinking) applyHashChange();
+    return 0;
+}
+
+QUILLON_ENGINE_HANDLER(cmdMate) {
+    if (fthinking) return 1;
+    long moves = number(tokens[1]);
+    ctx.control.mateLimit = moves < 0 ? 0 : static_cast<int32_t>(moves);
+    return released();
+}
+
+// With moves, adds them to the root moves of the next search; bare, clears the list.
+QUILLON_ENGINE_HANDLER(cmdSearchmoves) {
+    if (fthinking) return 1;
+    SearchControl& control = ctx.control;
+    if (count == 1) control.searchMoveCount = 0;
+    for (int i = 1; i < count && control.searchMoveCount < kMaxRootMoves; ++i) {
+        if (std::strlen(tokens[i]) >= sizeof control.searchMoves[0]) continue;
+        std::strcpy(control.searchMoves[control.searchMoveCount++], tokens[i]);
+    }
+    return released();
+}
+
+// The GUI's input has ended: a playing search moves now, any other stops;
+// its answer goes out, no ponder search follows, and once the engine is idle
+// the front end may end the process.
+QUILLON_ENGINE_HANDLER(cmdEndOfInput) {
+    ctx.inputEnded = true;
+    ctx.ponderEnabled = false;
+    if (fthinking && ctx.control.engineState != kThinking) return 1;
+    if (fthinking) {
+        ctx.control.canStop = true;
+        ctx.control.softDeadline = ctx.control.hardDeadline = ctx.control.searchStart;
+    }
+    return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdNodeLimit) {
@@ -168,5 +212,10 @@ const CommandEntry engineCommands[] = {
     {"sn", 2, 2, cmdNodeLimit},
     {"nps", 2, 2, cmdNodeLimit},
     {"eval", 1, 1, cmdEval},
+    {"hash", 1, 1, cmdHash},
+    {"mate", 2, 2, cmdMate},
+    {"movetime", 2, 2, cmdMovetime},
+    {"searchmoves", 1, kCommandTokens, cmdSearchmoves},
+    {"eof", 1, 1, cmdEndOfInput},
     {nullptr, 0, 0, nullptr},
 };

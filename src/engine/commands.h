@@ -22,6 +22,7 @@ QUILLON_ENGINE_HANDLER(FEcmdThink);
 QUILLON_ENGINE_HANDLER(cmdAnalyze);
 QUILLON_ENGINE_HANDLER(cmdLevel);
 QUILLON_ENGINE_HANDLER(cmdSt);
+QUILLON_ENGINE_HANDLER(cmdMovetime);
 QUILLON_ENGINE_HANDLER(cmdEval);
 
 // Whether the last set-up was a legal position; while it is not, moves and

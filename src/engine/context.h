@@ -12,6 +12,7 @@
 //   lowPriority      -p was given: lower the process priority at the first think
 //   resign           the engine may resign a lost game
 //   drawOffered      the opponent offered a draw since the last move
+//   inputEnded       the GUI's input has ended: answer the search in progress, then stop
 struct EngineContext {
     SearchControl control;
     SearchWorker worker;
@@ -20,6 +21,7 @@ struct EngineContext {
     bool lowPriority;
     bool resign;
     bool drawOffered;
+    bool inputEnded;
 };
 
 // Points the worker at the context's control record and the search's hooks at

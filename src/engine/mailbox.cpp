@@ -11,6 +11,7 @@
 namespace {
 
 CommandMailbox mailbox;
+MailboxEvent inputAnswered;  // set once the engine is idle after the end of input
 const CommandEntry* commandTable = nullptr;
 
 void waitAndClear(MailboxEvent& event) {
@@ -105,6 +106,19 @@ void pollCommand(EngineContext& ctx) {
     if (takeIfSet(mailbox.commandReady)) dispatch(ctx, true);
 }
 
+void waitCommand(EngineContext& ctx) {
+    waitAndClear(mailbox.commandReady);
+    dispatch(ctx, true);
+}
+
+void endOfInput() {
+    sendCommand("eof");
+    waitAndClear(inputAnswered);
+}
+
 void engineThreadMain(EngineContext* ctx) {
-    for (;;) receiveCommand(*ctx);
+    for (;;) {
+        receiveCommand(*ctx);
+        if (ctx->inputEnded) setEvent(inputAnswered);
+    }
 }

@@ -56,5 +56,13 @@ void receiveCommand(EngineContext& ctx);
 // Engine thread, inside a search: dispatches a waiting command, never waits.
 void pollCommand(EngineContext& ctx);
 
+// Engine thread, while a finished search holds its answer: waits for one
+// command and dispatches it as inside the search.
+void waitCommand(EngineContext& ctx);
+
+// Main thread, at the end of the GUI's input: has the engine answer the
+// search in progress and waits until it has.
+void endOfInput();
+
 // The engine thread's body: receives commands for ever.
 [[noreturn]] void engineThreadMain(EngineContext* ctx);

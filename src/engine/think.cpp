@@ -13,6 +13,7 @@
 #include "engine/apply_options.h"
 #include "engine/book.h"
 #include "engine/context.h"
+#include "engine/mailbox.h"
 #include "search/draw.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -29,6 +30,7 @@ struct SearchResult {
 // Plays a book move when one applies; true when it did.
 bool playBookMove(EngineContext& ctx, SearchResult& result) {
     if (!optionCheck("OwnBook") || ctx.worker.pos.game.historyLength >= kBookPlyLimit) return false;
+    if (ctx.control.searchMoveCount > 0 || ctx.control.mateLimit > 0) return false;  // the GUI asked for a search
     Move move;
     if (!bookMove(ctx, &move)) return false;
     char text[8];
@@ -62,6 +64,15 @@ void resignGame(const EngineContext& ctx) {
     std::snprintf(result, sizeof result, "%d-%d", root->side, root->otherSide);
     std::snprintf(reason, sizeof reason, "%s resigns", kColourName[root->otherSide]);
     sendResult(result, reason);
+}
+
+// Under UCI an infinite or pondering search that ends by itself (a mate,
+// no legal move, its last depth) holds its answer until stop or ponderhit;
+// commands are served meanwhile as during the search.
+void holdAnswer(EngineContext& ctx) {
+    const SearchControl& control = ctx.control;
+    while (control.uciMode && control.engineState == kAnalysing && !control.stopRequest && !control.timeUp)
+        waitCommand(ctx);
 }
 
 // Plays the expected reply and turns the search into pondering; false when
@@ -168,6 +179,7 @@ void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
             if (playBookMove(ctx, result)) break;
         }
         runIterations(ctx.worker);
+        holdAnswer(ctx);
         result = SearchResult{};
         if (!finishSearch(ctx, result)) break;
     }

@@ -7,6 +7,7 @@
 #include "base/output.h"
 #include "base/text.h"
 #include "board/notation.h"
+#include "engine/apply_options.h"
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "eval/evaluate.h"
@@ -45,6 +46,12 @@ bool playOpponentMove(EngineContext& ctx, const char* move) {
     return false;
 }
 
+// A search, then the new hash size the GUI may have set during it.
+void searchThenResize(EngineContext& ctx, int32_t own, int32_t opp) {
+    thinkDriver(ctx, own, opp);
+    applyHashChange();
+}
+
 }  // namespace
 
 QUILLON_ENGINE_HANDLER(FEcmdThink) {
@@ -61,7 +68,7 @@ QUILLON_ENGINE_HANDLER(FEcmdThink) {
         return 0;
     }
     releaseSlot();
-    if (positionValid) thinkDriver(ctx, own, opp);
+    if (positionValid) searchThenResize(ctx, own, opp);
     return 0;
 }
 
@@ -72,7 +79,7 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
         return 0;
     }
     releaseSlot();
-    if (positionValid) thinkDriver(ctx, -1, -1);
+    if (positionValid) searchThenResize(ctx, -1, -1);
     return 0;
 }
 
@@ -86,6 +93,13 @@ QUILLON_ENGINE_HANDLER(cmdLevel) {
 QUILLON_ENGINE_HANDLER(cmdSt) {
     if (fthinking) return 1;
     setTimeControl(ctx.control, 1, readClock(tokens[1]), 0);
+    releaseSlot();
+    return 0;
+}
+
+QUILLON_ENGINE_HANDLER(cmdMovetime) {
+    if (fthinking) return 1;
+    setMoveTime(ctx.control, readClock(tokens[1]));
     releaseSlot();
     return 0;
 }

@@ -164,4 +164,5 @@ void frontEndLoop() {
         else if (!frontEndLine(line.data()))
             return;
     }
+    endOfInput();
 }

@@ -53,7 +53,8 @@ struct FrontEndEntry {
 // must end (quit).
 bool frontEndLine(char* line);
 
-// Reads GUI lines, each whole whatever its length, until end of input or
-// until a handler returns 0. A line too long to read (over 4 MB) gets an
-// error line and is skipped.
+// Reads GUI lines, each whole whatever its length, until a handler returns
+// 0 or until end of input, when it waits for the answer of the search in
+// progress. A line too long to read (over 4 MB) gets an error line and is
+// skipped.
 void frontEndLoop();

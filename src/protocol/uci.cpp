@@ -21,10 +21,100 @@ void sendStartPosition() {
     guiLink.sideToMove = 1;
 }
 
-void sendLimitsAndThink(int movesToGo, long increment, int depth, int nodes) {
-    sendCommand("level %d %d %ld", movesToGo, static_cast<int>(frontEnd.myTime), increment);
-    sendCommand("sd %d", depth);
-    sendCommand("sn %d", nodes);
+// One value of a go command and whether the command gave it.
+struct GoValue {
+    bool given;
+    long value;
+};
+
+// The parameters of a go command; the searchmoves list is the token range [movesFrom, movesTo).
+struct GoRequest {
+    GoValue wtime, btime, winc, binc, movestogo, depth, nodes, mate, movetime;
+    bool infinite, ponder;
+    int movesFrom, movesTo;
+};
+
+struct GoKeyword {
+    const char* name;
+    GoValue GoRequest::*value;  // null for the keywords without a value
+};
+
+const GoKeyword kGoKeywords[] = {
+    {"wtime", &GoRequest::wtime}, {"btime", &GoRequest::btime}, {"winc", &GoRequest::winc},
+    {"binc", &GoRequest::binc},   {"movestogo", &GoRequest::movestogo}, {"depth", &GoRequest::depth},
+    {"nodes", &GoRequest::nodes}, {"mate", &GoRequest::mate}, {"movetime", &GoRequest::movetime},
+    {"infinite", nullptr},        {"ponder", nullptr},        {"searchmoves", nullptr},
+};
+
+constexpr long kNoClock = 999000;           // ms on both clocks of a search bounded by depth, nodes or mate
+constexpr int kSearchMovesPerCommand = 100;  // root moves per internal searchmoves command
+constexpr size_t kLongestMove = 5;           // "e7e8q"
+
+const GoKeyword* goKeyword(const char* token) {
+    for (const GoKeyword& keyword : kGoKeywords)
+        if (is(token, keyword.name)) return &keyword;
+    return nullptr;
+}
+
+// Reads the parameters; a token that is none is reported and skipped, and
+// the search starts all the same. The searchmoves list runs to the next
+// keyword or the end of the line.
+GoRequest readGo(char** tokens, int count) {
+    GoRequest request{};
+    for (int i = 1; i < count; ++i) {
+        const GoKeyword* keyword = goKeyword(tokens[i]);
+        if (!keyword) {
+            guiSend("Error (%s): %s", "'go' parameter not recognized", tokens[i]);
+        } else if (keyword->value) {
+            GoValue& value = request.*(keyword->value);
+            value.given = true;
+            value.value = i + 1 < count ? readNumber(tokens[++i]) : 0;
+        } else if (is(tokens[i], "infinite")) {
+            request.infinite = true;
+        } else if (is(tokens[i], "ponder")) {
+            request.ponder = true;
+        } else {
+            request.movesFrom = i + 1;
+            while (i + 1 < count && !goKeyword(tokens[i + 1])) ++i;
+            request.movesTo = i + 1;
+        }
+    }
+    return request;
+}
+
+// The searchmoves list in commands of a bounded length; tokens too long for a move are left out.
+void sendSearchMoves(char** tokens, int from, int to) {
+    char text[kSearchMovesPerCommand * (kLongestMove + 1) + 1];
+    size_t length = 0;
+    int moves = 0;
+    for (int i = from; i < to; ++i) {
+        if (std::strlen(tokens[i]) > kLongestMove) continue;
+        length += static_cast<size_t>(std::snprintf(text + length, sizeof text - length, " %s", tokens[i]));
+        if (++moves == kSearchMovesPerCommand) {
+            sendCommand("searchmoves%s", text);
+            length = 0;
+            moves = 0;
+        }
+    }
+    if (moves > 0) sendCommand("searchmoves%s", text);
+}
+
+// The limits of one go: time control, depth, nodes, mate, root moves.
+void sendLimits(const GoRequest& request, char** tokens, long increment) {
+    sendCommand("level %d %d %ld", static_cast<int>(request.movestogo.value), static_cast<int>(frontEnd.myTime),
+                increment);
+    if (request.movetime.given) sendCommand("movetime %d", clampToInt32(request.movetime.value));
+    sendCommand("sd %d", static_cast<int>(request.depth.value));
+    sendCommand("sn %d", static_cast<int>(request.nodes.value));
+    sendCommand("mate %d", static_cast<int>(request.mate.value));
+    sendCommand("searchmoves");
+    sendSearchMoves(tokens, request.movesFrom, request.movesTo);
+}
+
+// The xboard go: the engine plays the side to move under the time control
+// and depth limit in force.
+void xboardGo() {
+    frontEnd.force = false;
     frontEnd.mode = 1;
     sendCommand("think %ld %ld", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
 }
@@ -62,6 +152,7 @@ QUILLON_FE_HANDLER(feSetoption) {
     }
     const char* value = index + 1 < count ? tokens[index + 1] : "";
     applyOption(name, value);
+    if (is(name, "Hash")) sendCommand("hash");
     return 1;
 }
 
@@ -97,63 +188,34 @@ QUILLON_FE_HANDLER(fePosition) {
     return 1;
 }
 
+// Every go that UCI sends ends in one bestmove: an infinite or pondering
+// search after stop or ponderhit, any other when its limits end it.
 QUILLON_FE_HANDLER(feGo) {
     bool uci = guiLink.protocol == kUci;
-    frontEnd.force = uci;
-    long increment = uci ? 0 : frontEnd.increment;
-    if (count == 1) {
-        sendLimitsAndThink(0, increment, 0, 0);
+    if (!uci && count == 1) {
+        xboardGo();
         return 1;
     }
-    long depth = 0, nodes = 0, movesToGo = 0;
-    bool ponder = false;
+    frontEnd.force = uci;
+    GoRequest request = readGo(tokens, count);
     bool white = guiLink.sideToMove == 1;
-    for (int i = 1; i < count; ++i) {
-        const char* key = tokens[i];
-        bool hasValue = i + 1 < count;
-        const char* value = hasValue ? tokens[i + 1] : "0";
-        if (is(key, "infinite")) {
-            frontEnd.mode = 0;
-            sendCommand("analyze");
-            return 1;
-        }
-        if (is(key, "ponder")) {
-            ponder = true;
-            continue;
-        }
-        if (is(key, "wtime")) {
-            (white ? frontEnd.myTime : frontEnd.oppTime) = clampToInt32(readNumber(value));
-        } else if (is(key, "btime")) {
-            (white ? frontEnd.oppTime : frontEnd.myTime) = clampToInt32(readNumber(value));
-        } else if (is(key, "winc")) {
-            if (white) increment = readNumber(value);
-        } else if (is(key, "binc")) {
-            if (!white) increment = readNumber(value);
-        } else if (is(key, "depth")) {
-            depth = readNumber(value);
-        } else if (is(key, "nodes")) {
-            nodes = readNumber(value);
-        } else if (is(key, "movestogo")) {
-            movesToGo = readNumber(value);
-        } else {
-            guiSend("Error (%s): %s", "'go' parameter not recognized", key);
-            return 1;
-        }
-        if (hasValue) ++i;
+    if (request.wtime.given) (white ? frontEnd.myTime : frontEnd.oppTime) = clampToInt32(request.wtime.value);
+    if (request.btime.given) (white ? frontEnd.oppTime : frontEnd.myTime) = clampToInt32(request.btime.value);
+    long increment = uci ? 0 : frontEnd.increment;
+    const GoValue& ownIncrement = white ? request.winc : request.binc;
+    if (ownIncrement.given) increment = ownIncrement.value;
+    if (request.depth.value != 0 || request.nodes.value != 0 || request.mate.value != 0) {
+        frontEnd.myTime = kNoClock;
+        increment = kNoClock;
     }
-    if (depth != 0 || nodes != 0) {
-        frontEnd.myTime = 999000;
-        increment = 999000;
-    }
-    if (ponder) {
-        sendCommand("level %d %d %ld", static_cast<int>(movesToGo), static_cast<int>(frontEnd.myTime), increment);
-        sendCommand("sd %d", static_cast<int>(depth));
-        sendCommand("sn %d", static_cast<int>(nodes));
+    sendLimits(request, tokens, increment);
+    if (request.infinite || request.ponder) {
         frontEnd.mode = 0;
         sendCommand("analyze");
         return 1;
     }
-    sendLimitsAndThink(static_cast<int>(movesToGo), increment, static_cast<int>(depth), static_cast<int>(nodes));
+    frontEnd.mode = 1;
+    sendCommand("think %ld %ld", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
     return 1;
 }
 

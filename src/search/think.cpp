@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "base/clock.h"
 #include "base/output.h"
@@ -25,6 +26,25 @@ void clearRootMoves(SearchWorker& worker) {
     worker.rootMoveCount = 0;
 }
 
+bool namedInSearchMoves(const SearchControl& control, const char* text) {
+    for (int i = 0; i < control.searchMoveCount; i++)
+        if (strcasecmp(control.searchMoves[i], text) == 0) return true;
+    return false;
+}
+
+// UCI "go searchmoves": of the `count` root moves, keeps those the list
+// names, in their order. Names of no legal move are ignored; when the list
+// names none, every move stays.
+int keepSearchMoves(SearchWorker& worker, int count) {
+    const SearchControl& control = *worker.control;
+    if (control.searchMoveCount == 0) return count;
+    RootMove* moves = worker.rootMoves.moves;
+    int kept = 0;
+    for (int i = 0; i < count; i++)
+        if (namedInSearchMoves(control, moves[i].text)) moves[kept++] = moves[i];
+    return kept > 0 ? kept : count;
+}
+
 // Iteration 1: one root move per legal move, ordered by a quiescence look.
 void buildRootMoves(SearchWorker& worker, PlyRecord* root) {
     Position& pos = worker.pos;
@@ -38,6 +58,7 @@ void buildRootMoves(SearchWorker& worker, PlyRecord* root) {
         rm.order = orderWord(root->listStart[i]);
         moveToText(rm.move, rm.text);
     }
+    count = keepSearchMoves(worker, count);
     worker.rootMoves.count = count;
     worker.rootMoveCount = count;
     PlyRecord* child = root + 1;
@@ -117,6 +138,11 @@ void prepareIterations(SearchWorker& worker) {
     worker.prevBestMove = 0;
 }
 
+// UCI "go mate N": the score proves a mate in N moves or fewer.
+bool mateLimitReached(const SearchControl& control, int32_t score) {
+    return control.mateLimit > 0 && score > 0 && isUciMateScore(score) && uciMateMoves(score) <= control.mateLimit;
+}
+
 // Iterative deepening until a stop rule, the clock or a command ends it.
 void iterate(SearchWorker& worker) {
     PlyRecord* root = worker.pos.ply;
@@ -149,11 +175,12 @@ void iterate(SearchWorker& worker) {
         worker.lastScore = score;
         worker.lastBound = kReportExact;
         if (score == kMateInOne || score == kMatedAtRoot) return;
+        if (mateLimitReached(*worker.control, score)) return;
         int state = worker.control->engineState;
         if (score == previousScore && score > kLongMate && state != kAnalysing) return;
         bool singleMove = worker.rootMoveCount == 1 && d >= 6;
         if (singleMove && state == kThinking) return;
-        if (!singleMove && state == kThinking) {
+        if (!singleMove && state == kThinking && worker.control->clockMode != kExactMoveTime) {
             int32_t now = msClock();
             int32_t used = now - worker.control->searchStart;
             int32_t remaining = worker.control->softDeadline - now;

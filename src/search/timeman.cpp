@@ -11,6 +11,13 @@
 
 namespace {
 
+int32_t notBelowZero(int64_t milliseconds) { return int32_t(std::clamp<int64_t>(milliseconds, 0, INT32_MAX)); }
+
+// A deadline this long after the search's start, kept within the clock's range.
+int32_t deadlineAfter(const SearchControl& control, int64_t milliseconds) {
+    return int32_t(std::min<int64_t>(int64_t(control.searchStart) + milliseconds, INT32_MAX));
+}
+
 // Hard budget of a fixed time per move.
 int32_t fixedMoveBudget(uint32_t perMove) {
     uint32_t usable = perMove * 9 / 10;
@@ -43,13 +50,24 @@ void setTimeControl(SearchControl& control, int32_t moves, int32_t base, int32_t
     guiDebug(" setting time control with cmodes=%d tmbase=%d tmincr=%d", moves, base, increment);
 }
 
+void setMoveTime(SearchControl& control, int32_t milliseconds) {
+    control.clockMode = kExactMoveTime;
+    control.baseTime = milliseconds;
+}
+
 void allocateTime(SearchWorker& worker, bool ponderHit) {
-    uint32_t remaining = uint32_t(std::max<int64_t>(0, int64_t(worker.control->clockOwn) - kClockReserve));
+    SearchControl& control = *worker.control;
+    int64_t overhead = control.settings.moveOverhead;
+    uint32_t remaining = uint32_t(notBelowZero(int64_t(control.clockOwn) - kClockReserve - overhead));
+    int32_t perMove = notBelowZero(int64_t(control.baseTime) - overhead);
     uint64_t base;
-    switch (worker.control->clockMode) {
+    switch (control.clockMode) {
     case kFixedTimePerMove:
-        worker.control->hardDeadline = worker.control->searchStart + fixedMoveBudget(uint32_t(worker.control->baseTime));
-        worker.control->softDeadline = worker.control->searchStart + worker.control->baseTime / 2;
+        control.hardDeadline = deadlineAfter(control, fixedMoveBudget(uint32_t(perMove)));
+        control.softDeadline = deadlineAfter(control, perMove / 2);
+        return;
+    case kExactMoveTime:
+        control.hardDeadline = control.softDeadline = deadlineAfter(control, notBelowZero(int64_t(perMove) - kAnswerSlack));
         return;
     case kMovesPerControl:
         // A count below 1 cannot be spread over: the whole clock is left, as in a whole game.

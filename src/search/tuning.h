@@ -53,3 +53,4 @@ constexpr int32_t kLongMate = 32267;                 // a mate score repeated be
 // Time.
 constexpr int32_t kClockReserve = 500;               // ms kept back from the clock
 constexpr uint32_t kMovesHorizon = 30;               // moves a remaining clock is spread over at most
+constexpr int32_t kAnswerSlack = 10;                 // ms from a movetime deadline to the answer: one poll interval and the unwinding

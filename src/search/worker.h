@@ -17,9 +17,14 @@ enum EngineState : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdl
 // SearchSettings: the engine options the search obeys, turned into values by
 // the engine layer at the start of every think.
 //   showCurrLine   UCI: send "info currline" lines ("UCI_ShowCurrLine")
+//   moveOverhead   ms kept off every clock deadline for the way of the move to the GUI ("Move Overhead")
 struct SearchSettings {
     bool showCurrLine;
+    int32_t moveOverhead;
 };
+
+// Room for every legal move of a chess position (at most 218).
+constexpr int kMaxRootMoves = 256;
 
 // SearchHooks: the way back up to the engine layer. `poll` dispatches a GUI
 // command waiting for the engine thread, if any (it may stop the search or
@@ -42,6 +47,8 @@ struct SearchHooks {
 //   timeUp                the clock or node limit ended the search
 //   postEnabled           xboard: send thinking lines
 //   uciMode               the GUI speaks UCI (set by the uci command)
+//   mateLimit             UCI "go mate": a proven mate in this many moves or fewer ends the search (0 = none)
+//   searchMoves, searchMoveCount  UCI "go searchmoves": the only root moves to search (none = all)
 struct SearchControl {
     int32_t clockOwn;
     int32_t clockOpp;
@@ -60,6 +67,9 @@ struct SearchControl {
     bool timeUp;
     bool postEnabled;
     bool uciMode;
+    int32_t mateLimit;
+    char searchMoves[kMaxRootMoves][8];
+    int32_t searchMoveCount;
     SearchSettings settings;
     SearchHooks hooks;
 };
@@ -164,9 +174,6 @@ struct RootMove {
     Move move;
     uint32_t order;
 };
-
-// Room for every legal move of a chess position (at most 218).
-constexpr int kMaxRootMoves = 256;
 
 // RootMoveList: the root moves of the running search, built in iteration 1.
 struct RootMoveList {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -40,7 +41,7 @@ const char* const kInternalNames[] = {
     "setboard", "think", "move",  "remove",  "abort",  "hint",     "bk",    "analyze", "post",    "nopost", "level",
     "movenow",  "draw",  "undo",  "ponder",  "noponder", "result", "st",    "sd",      "status",  "computer",
     "name",     "rating", "ics",  "perft",   "showbook", "uci",    "isready", "sn",    "nps",     "eval",
-    "stop-recorder",
+    "hash",     "mate",   "movetime", "searchmoves", "eof",   "stop-recorder",
 };
 
 std::vector<CommandEntry> recorderTable() {
@@ -207,12 +208,14 @@ TEST_F(HandlerTest, EditColourFollowsWhiteBlackAndC) {
     EXPECT_EQ(frontEnd.editColour, 0);
 }
 
-TEST_F(HandlerTest, BareGoStartsAThinkWithAllRemainingTime) {
+// The time control and depth limit of level, st and sd stay in force.
+TEST_F(HandlerTest, BareXboardGoThinksUnderTheLimitsInForce) {
     frontEnd.force = true;
     frontEnd.increment = 3000;
     frontEnd.myTime = 60000;
-    EXPECT_EQ(run(feGo, "go"), Commands({"level 0 60000 3000", "sd 0", "sn 0", "think 60000 2000"}));
+    EXPECT_EQ(run(feGo, "go"), Commands({"think 60000 2000"}));
     EXPECT_FALSE(frontEnd.force);
+    EXPECT_EQ(frontEnd.mode, 1);
 }
 
 TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
@@ -224,15 +227,28 @@ TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
     };
     const Row rows[] = {
         {"position startpos moves e2e4 e7e5", "go depth 6",
-         {kStart, "move e2e4", "move e7e5", "level 0 999000 999000", "sd 6", "sn 0", "think 999000 2000"}},
+         {kStart, "move e2e4", "move e7e5", "level 0 999000 999000", "sd 6", "sn 0", "mate 0", "searchmoves",
+          "think 999000 2000"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1", "go wtime 1000 btime 2000 winc 10 binc 20 movestogo 5",
-         {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", "level 5 2000 20", "sd 0", "sn 0", "think 2000 1000"}},
+         {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", "level 5 2000 20", "sd 0", "sn 0", "mate 0", "searchmoves",
+          "think 2000 1000"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "go nodes 500",
-         {"setboard 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "level 0 999000 999000", "sd 0", "sn 500", "think 999000 1000"}},
-        {"position startpos", "go infinite depth 3", {kStart, "analyze"}},
-        {"position startpos", "go movetime 100", {kStart}},
+         {"setboard 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "level 0 999000 999000", "sd 0", "sn 500", "mate 0",
+          "searchmoves", "think 999000 1000"}},
+        {"position startpos", "go infinite depth 3",
+         {kStart, "level 0 999000 999000", "sd 3", "sn 0", "mate 0", "searchmoves", "analyze"}},
+        {"position startpos", "go movetime 100",
+         {kStart, "level 0 999000 0", "movetime 100", "sd 0", "sn 0", "mate 0", "searchmoves", "think 999000 1000"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 w - - 0", "go ponder wtime 500 btime 700",
-         {"level 0 500 0", "sd 0", "sn 0", "analyze"}},
+         {"level 0 500 0", "sd 0", "sn 0", "mate 0", "searchmoves", "analyze"}},
+        {"position startpos", "go mate 3 wtime 9000",
+         {kStart, "level 0 999000 999000", "sd 0", "sn 0", "mate 3", "searchmoves", "think 999000 700"}},
+        {"position startpos", "go searchmoves e2e4 d2d4 movetime 300 a7a8q",
+         {kStart, "level 0 999000 0", "movetime 300", "sd 0", "sn 0", "mate 0", "searchmoves",
+          "searchmoves e2e4 d2d4", "think 999000 700"}},
+        {"position startpos", "go wtime 800 searchmoves e2e4 e2e4e2e4 g1f3",
+         {kStart, "level 0 800 0", "sd 0", "sn 0", "mate 0", "searchmoves", "searchmoves e2e4 g1f3",
+          "think 800 700"}},
     };
     for (const Row& row : rows) {
         Commands got = run(fePosition, row.position);
@@ -240,6 +256,24 @@ TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
         got.insert(got.end(), more.begin(), more.end());
         EXPECT_EQ(got, row.expected) << row.position << " / " << row.go;
     }
+}
+
+// A list longer than one internal command holds goes out in several.
+TEST_F(HandlerTest, ALongSearchmovesListIsSentInPieces) {
+    guiLink.protocol = kUci;
+    std::string line = "go depth 1 searchmoves";
+    for (int i = 0; i < 150; ++i) line += " a2a3";
+    Commands got = run(feGo, line.c_str());
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_EQ(got[4], "searchmoves");
+    EXPECT_EQ(std::count(got[5].begin(), got[5].end(), ' '), 100);
+    EXPECT_EQ(std::count(got[6].begin(), got[6].end(), ' '), 50);
+    EXPECT_EQ(got[7], "think 999000 2000");
+}
+
+TEST_F(HandlerTest, SetoptionHashAsksForTheNewTableAtOnce) {
+    EXPECT_EQ(run(feSetoption, "setoption name hash value 64"), Commands({"hash"}));
+    EXPECT_EQ(run(feSetoption, "setoption name OwnBook value false"), Commands({}));
 }
 
 TEST_F(HandlerTest, PositionTracksTheSideToMove) {

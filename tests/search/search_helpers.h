@@ -52,6 +52,9 @@ inline EngineContext& setUpEngine(const char* fen) {
     ctx.control.stopRequest = ctx.control.timeUp = false;
     ctx.control.depthLimit = 0;
     ctx.control.nodeLimit = 0;
+    ctx.control.mateLimit = 0;
+    ctx.control.searchMoveCount = 0;
+    ctx.control.settings.moveOverhead = 0;
     ctx.control.postEnabled = false;
     ctx.ponderEnabled = false;
     ctx.control.uciMode = false;

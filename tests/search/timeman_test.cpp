@@ -123,6 +123,41 @@ TEST_F(TimeTest, NegativeMovesPerControlSpendsLikeAWholeGame) {
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(TimeTest, MoveTimeIsThinkingTimeLessTheOverheadAndTheAnswersWay) {
+    struct Row {
+        int32_t moveTime, overhead, deadline;
+    } rows[] = {{1000, 0, 990}, {1000, 30, 960}, {500, 200, 290}, {30, 30, 0}, {10, 5000, 0}, {-50, 0, 0}};
+    ctx->control.searchStart = 5;
+    for (const Row& row : rows) {
+        ctx->control.settings.moveOverhead = row.overhead;
+        setMoveTime(ctx->control, row.moveTime);
+        EXPECT_EQ(ctx->control.clockMode, kExactMoveTime);
+        allocateTime(ctx->worker, false);
+        EXPECT_EQ(ctx->control.hardDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
+        EXPECT_EQ(ctx->control.softDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
+    }
+    ctx->control.settings.moveOverhead = 0;
+    ctx->control.searchStart = INT32_MAX - 100;
+    setMoveTime(ctx->control, INT32_MAX);
+    allocateTime(ctx->worker, false);
+    EXPECT_EQ(ctx->control.hardDeadline, INT32_MAX) << "the deadline stays within the clock's range";
+}
+
+TEST_F(TimeTest, TheMoveOverheadComesOffTheClockAndTheTimePerMove) {
+    testing::internal::CaptureStdout();
+    ctx->control.settings.moveOverhead = 100;
+    Budget b = budgetFor(*ctx, 0, 60000, 0, 60100);
+    EXPECT_EQ(b.soft, 59500 / 30);
+    EXPECT_EQ(b.hard, 59500 / 3);
+    b = budgetFor(*ctx, 1, 1100, 0, 123456);
+    EXPECT_EQ(b.soft, 500);
+    EXPECT_EQ(b.hard, 700);
+    b = budgetFor(*ctx, 40, 300000, 0, 550);
+    EXPECT_EQ(b.soft, 0) << "a clock inside reserve and overhead leaves no time";
+    ctx->control.settings.moveOverhead = 0;
+    testing::internal::GetCapturedStdout();
+}
+
 class TimeCheckTest : public TimeTest {
 protected:
     void SetUp() override {
