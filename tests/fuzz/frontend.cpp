@@ -49,6 +49,8 @@ void resetEngine() {
     sendCommand("nopost");
     sendCommand("sd 0");
     sendCommand("sn 0");
+    sendCommand("mate 0");
+    sendCommand("searchmoves");
     sendCommand("st 2000");
 }
 
