@@ -64,6 +64,9 @@ void perftCommand(EngineContext& ctx, int maxDepth) {
         // (a pong, say) never land inside it.
         guiPrint("%d\t%3.1f \t %10llu %10lldk\n", depth, elapsed / 1000.0, static_cast<unsigned long long>(leaves),
                  speed);
+        // A command that stopped this depth ends the count: its line says 0,
+        // and no deeper count follows.
+        if (ctx.control.stopRequest || ctx.control.timeUp) break;
     }
     ctx.control.engineState = kIdle;
 }
