@@ -1,5 +1,6 @@
 #include "base/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +35,11 @@ UciOption makeCheck(const char* name, bool value) {
     return option;
 }
 
-UciOption makeString(const char* name, const char* value) {
+UciOption makeString(const char* name, const char* value, StringKind kind = kText) {
     UciOption option{};
     std::snprintf(option.name, sizeof option.name, "%s", name);
     option.type = kString;
+    option.stringKind = kind;
     std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
     std::snprintf(option.stringDefault, sizeof option.stringDefault, "%s", value);
     return option;
@@ -52,8 +54,8 @@ void initialOptions(UciOption* options) {
     options[4] = makeCheck("UCI_LimitStrength", false);
     options[5] = makeSpin("UCI_Elo", 2000, 2000, 2000);
     options[6] = makeCheck("UCI_AnalyseMode", false);
-    options[7] = makeString("BookName", kDefaultBookFile);
-    options[8] = makeString("egbb_dir", "");
+    options[7] = makeString("BookName", kDefaultBookFile, kFile);
+    options[8] = makeString("egbb_dir", "", kFolder);
     options[9] = makeCheck("Use Scorpio bitbases", false);
     options[10] = makeSpin("Move Overhead", kDefaultMoveOverhead, 0, 5000);
     options[7].changed = options[8].changed = true;
@@ -78,6 +80,50 @@ UciOption& optionNamed(const char* name) {
     return unknown;
 }
 
+// The words of a protocol for a check value; without an "off" word every
+// value but "on" turns the option off.
+struct CheckWords {
+    const char* on;
+    const char* off;
+};
+
+constexpr CheckWords kUciCheck = {"true", nullptr};
+constexpr CheckWords kXboardCheck = {"1", "0"};
+
+// Stores a value that fits the option and tells whether it did.
+bool storeValue(UciOption& option, const char* value, const CheckWords& words) {
+    if (option.type == kString) {
+        std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
+        return true;
+    }
+    if (option.type == kCheck) {
+        bool on = strcasecmp(value, words.on) == 0;
+        if (!on && words.off && strcasecmp(value, words.off) != 0) return false;
+        option.checkValue = on;
+        return true;
+    }
+    char* end = nullptr;
+    long number = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || number < option.spinMin || number > option.spinMax) return false;
+    option.spinValue = static_cast<int32_t>(number);
+    return true;
+}
+
+// Sets a named option; a value that does not fit leaves it as it was, with an error line.
+OptionResult setFromText(const char* name, const char* value, const CheckWords& words) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    UciOption* option = findOption(name);
+    if (!option) return OptionResult::kUnknown;
+    guiPrint("# changing option '%s'\n", name);
+    option->changed = true;
+    if (storeValue(*option, value, words)) return OptionResult::kSet;
+    guiSend("Error (%s): %s %s", "bad option value", name, value);
+    return OptionResult::kRefused;
+}
+
+// xboard's type word for a string option, by its StringKind.
+const char* const kXboardStringTypes[] = {"string", "file", "path"};
+
 }  // namespace
 
 void buildOptions() {
@@ -98,20 +144,31 @@ void printOptions() {
     }
 }
 
-void applyOption(const char* name, const char* value) {
+void printXboardOptions() {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption* option = findOption(name);
-    if (!option) return;
-    guiPrint("# changing option '%s'\n", name);
-    if (option->type == kString) {
-        std::snprintf(option->stringValue, sizeof option->stringValue, "%s", value);
-    } else if (option->type == kCheck) {
-        option->checkValue = strcasecmp(value, "true") == 0;
-    } else {
-        long number = std::strtol(value, nullptr, 10);
-        if (number >= option->spinMin && number <= option->spinMax) option->spinValue = static_cast<int32_t>(number);
+    for (const UciOption& option : uciOptions) {
+        if (strncasecmp(option.name, "UCI_", 4) == 0) continue;
+        if (option.type == kSpin)
+            guiSend("feature option=\"%s -spin %d %d %d\"", option.name, option.spinValue, option.spinMin,
+                    option.spinMax);
+        else if (option.type == kCheck)
+            guiSend("feature option=\"%s -check %d\"", option.name, option.checkValue ? 1 : 0);
+        else
+            guiSend("feature option=\"%s -%s %s\"", option.name, kXboardStringTypes[option.stringKind],
+                    option.stringValue);
     }
-    option->changed = true;
+}
+
+OptionResult applyOption(const char* name, const char* value) { return setFromText(name, value, kUciCheck); }
+
+OptionResult applyXboardOption(const char* name, const char* value) {
+    return setFromText(name, value, kXboardCheck);
+}
+
+int32_t clampToSpinRange(const char* name, long value) {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    const UciOption& option = optionNamed(name);
+    return static_cast<int32_t>(std::clamp<long>(value, option.spinMin, option.spinMax));
 }
 
 void setOptionSpin(const char* name, int32_t value) {

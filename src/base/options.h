@@ -7,6 +7,7 @@
 //   type                 0 spin, 1 string, 2 check
 //   checkValue/Default   value and initial value of a check option
 //   stringValue/Default  value (up to 255 characters) and initial value (up to 63)
+//   stringKind           what a string names, for GUIs that offer a file or folder chooser
 //   spinValue/Default, spinMin, spinMax   value, initial value and accepted range of a spin
 //   changed              set by setoption and start-up, cleared when a think applies it
 struct UciOption {
@@ -16,6 +17,7 @@ struct UciOption {
     bool checkDefault;
     char stringValue[256];
     char stringDefault[64];
+    int32_t stringKind;
     int32_t spinValue;
     int32_t spinDefault;
     int32_t spinMin;
@@ -24,6 +26,11 @@ struct UciOption {
 };
 
 enum OptionType : int32_t { kSpin = 0, kString = 1, kCheck = 2 };
+enum StringKind : int32_t { kText = 0, kFile = 1, kFolder = 2 };
+
+// What became of a value given to an option: set, refused (the option keeps
+// its value; a line says why) or no option of that name.
+enum class OptionResult { kSet, kRefused, kUnknown };
 
 constexpr int kOptionCount = 11;
 
@@ -36,8 +43,19 @@ void buildOptions();
 // Writes the "option name ..." lines of the uci reply.
 void printOptions();
 
-// Sets one option by name (case-insensitive); unknown names are ignored.
-void applyOption(const char* name, const char* value);
+// Writes a "feature option=..." line for each option xboard's settings
+// dialog can show: all but UCI's own (the names beginning with "UCI_").
+void printXboardOptions();
+
+// Sets one option by name (case-insensitive) from a UCI value: a check is on
+// exactly for "true", a spin takes a whole number within its range.
+OptionResult applyOption(const char* name, const char* value);
+
+// The same from an xboard value, where a check is "1" or "0".
+OptionResult applyXboardOption(const char* name, const char* value);
+
+// A number brought within the range of a spin option.
+int32_t clampToSpinRange(const char* name, long value);
 
 // Direct setters used by start-up; each marks the option changed.
 void setOptionSpin(const char* name, int32_t value);

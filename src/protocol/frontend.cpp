@@ -78,6 +78,9 @@ const FrontEndEntry frontEndTable[] = {
     {"sn", 1, 2, 2, feSn},
     {"nps", 1, 2, 2, feNps},
     {"eval", 1, 1, 1, feRelay},
+    {"option", 1, 2, kAnyTokens, feOption},
+    {"memory", 1, 2, 2, feMemory},
+    {"egtpath", 1, 3, kAnyTokens, feEgtpath},
     {nullptr, 0, 0, 0, nullptr},
 };
 

@@ -8,6 +8,9 @@
     int name([[maybe_unused]] const char* line, [[maybe_unused]] char** tokens, [[maybe_unused]] int count, \
              [[maybe_unused]] const FrontEndEntry& row)
 
+// Asks for empty hash tables before the next search (never during one), saying so.
+void clearHashTables();
+
 QUILLON_FE_HANDLER(feProtover);
 QUILLON_FE_HANDLER(feXboard);
 QUILLON_FE_HANDLER(feRelay);  // commands that pass on one internal command
@@ -33,6 +36,9 @@ QUILLON_FE_HANDLER(feAnalyze);
 QUILLON_FE_HANDLER(feExit);
 QUILLON_FE_HANDLER(feRating);
 QUILLON_FE_HANDLER(fePerft);
+QUILLON_FE_HANDLER(feOption);
+QUILLON_FE_HANDLER(feMemory);
+QUILLON_FE_HANDLER(feEgtpath);
 
 QUILLON_FE_HANDLER(feUci);
 QUILLON_FE_HANDLER(feNothing);

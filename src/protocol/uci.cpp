@@ -121,6 +121,11 @@ void xboardGo() {
 
 }  // namespace
 
+void clearHashTables() {
+    guiSend("# clearing hash");
+    requestHashClear();
+}
+
 QUILLON_FE_HANDLER(feUci) {
     guiLink.protocol = kUci;
     frontEnd.force = true;
@@ -138,8 +143,7 @@ QUILLON_FE_HANDLER(feNothing) { return 1; }
 QUILLON_FE_HANDLER(feSetoption) {
     if (!is(tokens[1], "name")) return 1;
     if (is(tokens[2], "clear") && is(tokens[3], "hash")) {
-        guiSend("# clearing hash");
-        requestHashClear();
+        clearHashTables();
         return 1;
     }
     char name[512] = "";  // stays empty when "value" comes first

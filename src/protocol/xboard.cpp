@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
+#include "base/options.h"
 #include "base/output.h"
 #include "base/text.h"
 #include "base/version.h"
@@ -18,6 +21,12 @@ const char* const kFeatures[] = {
     "done=0", "ping=1", "setboard=1", "sigint=0", "sigterm=0", "colors=0",
     "name=1", "draw=1", "time=1", "reuse=1", "analyze=1", "ics=1",
 };
+
+// The button of the settings dialog that empties the hash tables.
+constexpr const char* kClearHashButton = "Clear Hash";
+
+// The kind of endgame tables whose folder xboard passes on with egtpath.
+constexpr const char* kTableKind = "gaviota";
 
 void resumeAnalysis() {
     if (frontEnd.mode == 0) sendCommand("analyze");
@@ -92,6 +101,10 @@ QUILLON_FE_HANDLER(feProtover) {
     char name[256];
     std::snprintf(name, sizeof name, "%s", kEngineName);
     guiSend("feature myname=\"%s\"", name);
+    guiSend("feature memory=1");
+    guiSend("feature egt=\"%s\"", kTableKind);
+    printXboardOptions();
+    guiSend("feature option=\"%s -button\"", kClearHashButton);
     guiSend("feature done=1");
     return 1;
 }
@@ -261,3 +274,51 @@ QUILLON_FE_HANDLER(fePerft) {
     return 1;
 }
 
+
+namespace {
+
+// The line from token `from` to its end, blanks inside kept: the tokens lie
+// in a copy of the line at the offsets they have in it.
+const char* restOfLine(const char* line, char** tokens, int from) {
+    return line + std::strspn(line, " ") + (tokens[from] - tokens[0]);
+}
+
+// Sets an option by the name xboard's settings dialog gave; a new Hash size
+// is taken on at once, or once the search in progress has answered.
+void setXboardOption(const char* name, const char* value, const char* line) {
+    OptionResult result = applyXboardOption(name, value);
+    if (result == OptionResult::kUnknown) guiSend("Error (%s): %s", "unknown option", line);
+    else if (strcasecmp(name, "Hash") == 0) sendCommand("hash");
+}
+
+}  // namespace
+
+// "option NAME=VALUE" (NAME may hold blanks), or "option NAME" for a button.
+QUILLON_FE_HANDLER(feOption) {
+    const char* text = restOfLine(line, tokens, 1);
+    const char* equals = std::strchr(text, '=');
+    std::string name(text, equals ? static_cast<size_t>(equals - text) : std::strlen(text));
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (equals) setXboardOption(name.c_str(), equals + 1, line);
+    else if (strcasecmp(name.c_str(), kClearHashButton) == 0) clearHashTables();
+    else guiSend("Error (%s): %s", "no option value", line);
+    return 1;
+}
+
+// The memory xboard allows in MB becomes the hash size, brought within the Hash range.
+QUILLON_FE_HANDLER(feMemory) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%d", clampToSpinRange("Hash", readNumber(tokens[1])));
+    setXboardOption("Hash", size, line);
+    return 1;
+}
+
+// "egtpath gaviota PATH" gives the folder of the endgame tables; other kinds are not read.
+QUILLON_FE_HANDLER(feEgtpath) {
+    if (std::strcmp(tokens[1], kTableKind) != 0) {
+        guiDebug("no tables of kind '%s' are read", tokens[1]);
+        return 1;
+    }
+    setXboardOption("egbb_dir", restOfLine(line, tokens, 2), line);
+    return 1;
+}

@@ -2,8 +2,8 @@
 // engine thread runs, each line whole as the front-end loop reads it. Each input starts with the front end as at start-up
 // and the engine idle in the start position with its default limits (the
 // engine's UCI mode and the option values stay as earlier inputs left
-// them). Lines that only make a run long are kept short: a "Hash" option
-// (a table of up to 1 GB at the next search) is left out and perft is
+// them). Lines that only make a run long are kept short: a "Hash" option and
+// xboard's memory command (a table of up to 1 GB) are left out and perft is
 // limited to depth 5. "quit" simply ends the line's handling, and end of
 // input is never reached, so the process never exits; a search still running
 // when the input ends is stopped before the next input.
@@ -61,6 +61,8 @@ bool shortRunForm(std::string& line) {
     char* tokens[4];
     int count = splitTokens(copy.data(), tokens, 4);
     if (count >= 3 && std::strcmp(tokens[0], "setoption") == 0 && strcasecmp(tokens[2], "hash") == 0) return false;
+    if (count >= 2 && std::strcmp(tokens[0], "option") == 0 && strncasecmp(tokens[1], "hash", 4) == 0) return false;
+    if (count >= 1 && std::strcmp(tokens[0], "memory") == 0) return false;
     if (count >= 2 && std::strcmp(tokens[0], "perft") == 0 && std::strtol(tokens[1], nullptr, 10) > kMaxPerftDepth)
         line = "perft 5";
     return true;
