@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <unistd.h>
 
 GuiLink guiLink;
@@ -14,6 +15,8 @@ GuiLink guiLink;
 namespace {
 
 std::mutex outputLock;
+
+constexpr size_t kLineSize = 1024;  // characters of one line, its newline not counted
 
 // Writes the whole buffer; when the GUI has closed our output there is
 // nobody left to talk to, so the process ends quietly.
@@ -30,6 +33,63 @@ void writeAll(const char* data, size_t length) {
     }
 }
 
+// The first words of the lines a UCI GUI reads.
+constexpr std::string_view kUciWords[] = {"id",       "option", "uciok",          "readyok",
+                                          "bestmove", "info",   "copyprotection", "registration"};
+
+// Marks that tell an xboard GUI what kind of line follows; under UCI
+// "info string" takes their place.
+constexpr std::string_view kXboardMarks[] = {"# ", "tellusererror "};
+
+constexpr std::string_view kInfoString = "info string ";
+
+bool isUciLine(std::string_view line) {
+    for (std::string_view word : kUciWords)
+        if (line.starts_with(word) && (line.size() == word.size() || line[word.size()] == ' ')) return true;
+    return false;
+}
+
+// Writes one line (given without its newline) in a form UCI allows: UCI
+// lines as they are, any other text as an info string without its xboard
+// mark, and a line left empty not at all.
+void writeUciLine(std::string_view line) {
+    char buffer[kInfoString.size() + kLineSize + 1];
+    size_t length = 0;
+    auto put = [&](std::string_view part) {
+        size_t room = sizeof buffer - 1 - length;
+        part = part.substr(0, room);
+        std::memcpy(buffer + length, part.data(), part.size());
+        length += part.size();
+    };
+    if (!isUciLine(line)) {
+        for (std::string_view mark : kXboardMarks) {
+            if (!line.starts_with(mark)) continue;
+            line.remove_prefix(mark.size());
+            break;
+        }
+        if (line.empty()) return;
+        put(kInfoString);
+    }
+    put(line);
+    buffer[length] = '\n';
+    writeAll(buffer, length + 1);
+}
+
+// Writes text made of whole lines. Under UCI each line goes out on its own in
+// the form UCI allows; a last piece without its newline counts as a line.
+void writeText(const char* text, size_t length) {
+    if (guiLink.protocol != kUci) {
+        writeAll(text, length);
+        return;
+    }
+    std::string_view rest(text, length);
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        writeUciLine(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+}
+
 // Formats into the buffer, cutting the text at the buffer's size; returns its length.
 size_t formatInto(char* buffer, size_t size, const char* format, va_list args) {
     int length = vsnprintf(buffer, size, format, args);
@@ -41,10 +101,10 @@ size_t formatInto(char* buffer, size_t size, const char* format, va_list args) {
 }
 
 void sendLine(const char* format, va_list args) {
-    char line[1024 + 1];
-    size_t length = formatInto(line, 1024, format, args);
+    char line[kLineSize + 1];
+    size_t length = formatInto(line, kLineSize, format, args);
     line[length] = '\n';
-    writeAll(line, length + 1);
+    writeText(line, length + 1);
 }
 
 }  // namespace
@@ -71,7 +131,7 @@ void guiPrint(const char* format, ...) {
     va_start(args, format);
     size_t length = formatInto(text, sizeof text, format, args);
     va_end(args);
-    writeAll(text, length);
+    writeText(text, length);
 }
 
 const char* systemErrorText(int errnum) {

@@ -2,6 +2,9 @@
 
 // Output to the GUI. Every line is formatted first and then written with a
 // single write under a lock, so lines of the two threads never interleave.
+// Under UCI only UCI lines reach the GUI: any other line (debug "# " lines,
+// statistics, results, errors) goes out as "info string" with the same text,
+// without its "# " or "tellusererror " mark; an empty line is left out.
 
 // Formats one line (cut at 1023 characters), writes it with a newline.
 void guiSend(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -33,6 +33,7 @@ class Session:
     def __init__(self, test, args=(), engine=ENGINE, as_nobody=False, preexec=None):
         self.test = test
         self.seen = []
+        self.uci = False  # after "uci" every line that is not UCI's comes as an info string
         self.process = subprocess.Popen([engine, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, cwd=test.folder,
                                         preexec_fn=preexec or (drop_to_nobody if as_nobody else None))
@@ -46,6 +47,7 @@ class Session:
         self.lines.put(None)
 
     def send(self, *lines):
+        self.uci = self.uci or "uci" in lines
         for line in lines:
             self.process.stdin.write((line + "\n").encode())
         self.process.stdin.flush()
@@ -69,11 +71,18 @@ class Session:
                 self.fail(f"timed out waiting for {pattern!r}")
 
     def said(self, text):
-        return self.expect(re.escape(text))
+        return self.expect(re.escape(self.shown(text)))
+
+    def shown(self, text):
+        """The line as the engine writes it in the protocol spoken: under UCI
+        a line of another kind is an info string, without its "# " mark."""
+        if not self.uci or re.match(r"(info|bestmove|readyok|uciok|id|option)\b", text):
+            return text
+        return "info string " + (text[2:] if text.startswith("# ") else text)
 
     def answers(self, tag):
         self.send(f"ping {tag}")
-        self.expect(f"pong {tag}")
+        self.said(f"pong {tag}")
 
     def bestmove(self, absent=None):
         self.expect(r"bestmove [a-h][1-8][a-h][1-8].*", absent)
@@ -258,7 +267,7 @@ class Faults(unittest.TestCase):
         engine.bestmove()
         os.unlink(self.path("book.bin"))
         engine.send("position startpos", "showbook")
-        engine.expect(r" e2e4 \tcount=\s+20\t.*")
+        engine.expect(r"info string  e2e4 \tcount=\s+20\t.*")
         engine.said("2 moves")
         engine.answers(5)
 
@@ -310,7 +319,7 @@ class Faults(unittest.TestCase):
             engine.bestmove()
         fault(os.path.join(tables, "krk.gtb.cp1"))
         engine.send("position fen 8/8/8/3k4/8/8/8/KR6 w - - 0 1", "go depth 4")
-        engine.bestmove(absent=r"# before load_egbb_5men.*")
+        engine.bestmove(absent=r"info string before load_egbb_5men.*")
         engine.answers(7)
 
     def test_a_table_cut_short_while_in_use(self):

@@ -26,8 +26,8 @@ MAX_LINE = 4 << 20  # the longest line the engine reads
 STOCKFISH = shutil.which("stockfish") or shutil.which("stockfish", path="/usr/games")
 
 
-def perft_line(depth, leaves):
-    return ("regex", re.compile(rf"{depth}\t\d+\.\d \t +{leaves} +\d+k"), 0)
+def perft_line(depth, leaves, mark=""):
+    return ("regex", re.compile(rf"{mark}{depth}\t\d+\.\d \t +{leaves} +\d+k"), 0)
 
 
 def send(text):
@@ -47,9 +47,14 @@ def no_refusal(pattern=r"Illegal move.*|.*we have a problem.*"):
     return ("absent", re.compile(pattern), 0)
 
 
-def still_alive(tag, start_perft=20):
-    """The engine answers ping, and perft 1 counts the expected moves."""
-    return [send(f"ping {tag}"), expect(f"pong {tag}"), send("perft 1"), perft_line(1, start_perft)]
+def still_alive(tag, start_perft=20, mark=""):
+    """The engine answers ping, and perft 1 counts the expected moves; under
+    UCI (mark "info string ") these answers come as info strings."""
+    return [send(f"ping {tag}"), expect(f"{mark}pong {tag}"), send("perft 1"), perft_line(1, start_perft, mark)]
+
+
+UCI_TEXT = "info string "
+UCI_REFUSAL = r"info string (Error|Illegal move).*|.*we have a problem.*"  # no_refusal under UCI
 
 
 def shuffle(count):
@@ -123,9 +128,10 @@ class LargeInput(unittest.TestCase):
         line = "position startpos moves " + "g1f3 " * (MAX_LINE // 5)
         self.assertGreater(len(line), MAX_LINE)
         steps = [send("uci"), expect("uciok"), send("position startpos moves e2e4"), send(line)]
-        steps += [expect("Error (line too long): " + line[:64]), send("perft 1"), perft_line(1, 20)]
+        steps += [expect(UCI_TEXT + "Error (line too long): " + line[:64])]
+        steps += [send("perft 1"), perft_line(1, 20, UCI_TEXT)]
         steps += [send("go depth 1"), expect_match(r"bestmove [a-h][78][a-h][1-8].*")]
-        steps += [send("position startpos")] + still_alive(8)
+        steps += [send("position startpos")] + still_alive(8, mark=UCI_TEXT)
         self.run_case(steps, timeout=60)
 
     def test_600_tokens_on_lines_of_every_kind(self):
@@ -136,8 +142,8 @@ class LargeInput(unittest.TestCase):
         # A position line takes every move: 1. e4 e5 2. Nf3 Nf6 after 600.
         moves = shuffle(508) + ["e2e4", "e7e5"] + shuffle(90)
         steps += [send("uci"), expect("uciok"), send("position startpos moves " + " ".join(moves))]
-        steps += [send("perft 2"), perft_line(2, 725)]
-        steps += [send("position startpos")] + still_alive(3)
+        steps += [send("perft 2"), perft_line(2, 725, UCI_TEXT)]
+        steps += [send("position startpos")] + still_alive(3, mark=UCI_TEXT)
         self.run_case(steps)
 
     def test_an_opponent_name_and_a_result_comment_of_3000_characters(self):
@@ -151,8 +157,8 @@ class LargeInput(unittest.TestCase):
     def test_a_position_command_with_600_moves_then_go(self):
         moves = open_game(600)
         steps = [send("uci"), expect("uciok"), send("position startpos moves " + " ".join(moves))]
-        steps += [no_refusal(r"Error.*|Illegal move.*|.*we have a problem.*")]
-        steps += [send("perft 1"), perft_line(1, 27)]
+        steps += [no_refusal(UCI_REFUSAL)]
+        steps += [send("perft 1"), perft_line(1, 27, UCI_TEXT)]
         steps += [send("go depth 2"), expect_match(r"bestmove \S+( ponder \S+)?"), send("isready"), expect("readyok")]
         self.assert_move_after(moves, self.run_case(steps), "bestmove ")
 
@@ -161,10 +167,10 @@ class LargeInput(unittest.TestCase):
         line = "position startpos moves " + " ".join(moves)
         self.assertGreater(len(line), 10000)
         steps = [send("uci"), expect("uciok"), send(line), send("isready")]
-        steps += [no_refusal(r"Error.*|Illegal move.*|.*we have a problem.*"), expect("readyok")]
-        steps += [send("perft 1"), perft_line(1, 20)]
+        steps += [no_refusal(UCI_REFUSAL), expect("readyok")]
+        steps += [send("perft 1"), perft_line(1, 20, UCI_TEXT)]
         steps += [send("go depth 2"), expect_match(r"bestmove \S+( ponder \S+)?"), send("isready"), expect("readyok")]
-        steps += [send("position startpos")] + still_alive(6)
+        steps += [send("position startpos")] + still_alive(6, mark=UCI_TEXT)
         self.assert_move_after(moves, self.run_case(steps), "bestmove ")
 
     def test_an_xboard_game_of_2100_plies_then_go(self):
