@@ -52,6 +52,11 @@ void searchThenResize(EngineContext& ctx, int32_t own, int32_t opp) {
     applyHashChange();
 }
 
+// Whether a think or analyze may search. After a refused set-up xboard waits
+// for a position it can accept; under UCI, where every go is answered, the
+// search takes the position kept from before.
+bool maySearch(const EngineContext& ctx) { return positionValid || ctx.control.uciMode; }
+
 }  // namespace
 
 QUILLON_ENGINE_HANDLER(FEcmdThink) {
@@ -68,7 +73,7 @@ QUILLON_ENGINE_HANDLER(FEcmdThink) {
         return 0;
     }
     releaseSlot();
-    if (positionValid) searchThenResize(ctx, own, opp);
+    if (maySearch(ctx)) searchThenResize(ctx, own, opp);
     return 0;
 }
 
@@ -79,7 +84,7 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
         return 0;
     }
     releaseSlot();
-    if (positionValid) searchThenResize(ctx, -1, -1);
+    if (maySearch(ctx)) searchThenResize(ctx, -1, -1);
     return 0;
 }
 
