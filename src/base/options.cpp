@@ -45,20 +45,27 @@ UciOption makeString(const char* name, const char* value, StringKind kind = kTex
     return option;
 }
 
+// Options that mean something to a UCI GUI only: the "UCI_" ones and Ponder
+// (an xboard GUI asks for pondering with hard and easy).
+bool onlyForUci(const UciOption& option) {
+    return strncasecmp(option.name, "UCI_", 4) == 0 || strcasecmp(option.name, "Ponder") == 0;
+}
+
 // The options with their initial values; start-up may rebuild them.
 void initialOptions(UciOption* options) {
     options[0] = makeSpin("Hash", 32, 8, 1024);
-    options[1] = makeCheck("OwnBook", true);
-    options[2] = makeCheck("UCI_ShowCurrLine", false);
-    options[3] = makeCheck("UCI_ShowRefutations", false);
-    options[4] = makeCheck("UCI_LimitStrength", false);
-    options[5] = makeSpin("UCI_Elo", 2000, 2000, 2000);
-    options[6] = makeCheck("UCI_AnalyseMode", false);
-    options[7] = makeString("BookName", kDefaultBookFile, kFile);
-    options[8] = makeString("egbb_dir", "", kFolder);
-    options[9] = makeCheck("Use Scorpio bitbases", false);
-    options[10] = makeSpin("Move Overhead", kDefaultMoveOverhead, 0, 5000);
-    options[7].changed = options[8].changed = true;
+    options[1] = makeCheck("Ponder", false);  // tells UCI GUIs that they may send "go ponder"; read nowhere
+    options[2] = makeCheck("OwnBook", true);
+    options[3] = makeCheck("UCI_ShowCurrLine", false);
+    options[4] = makeCheck("UCI_ShowRefutations", false);
+    options[5] = makeCheck("UCI_LimitStrength", false);
+    options[6] = makeSpin("UCI_Elo", 2000, 2000, 2000);
+    options[7] = makeCheck("UCI_AnalyseMode", false);
+    options[8] = makeString("BookName", kDefaultBookFile, kFile);
+    options[9] = makeString("egbb_dir", "", kFolder);
+    options[10] = makeCheck("Use Scorpio bitbases", false);
+    options[11] = makeSpin("Move Overhead", kDefaultMoveOverhead, 0, 5000);
+    options[8].changed = options[9].changed = true;
 }
 
 UciOption uciOptions[kOptionCount];
@@ -147,7 +154,7 @@ void printOptions() {
 void printXboardOptions() {
     std::lock_guard<std::mutex> guard(optionsLock);
     for (const UciOption& option : uciOptions) {
-        if (strncasecmp(option.name, "UCI_", 4) == 0) continue;
+        if (onlyForUci(option)) continue;
         if (option.type == kSpin)
             guiSend("feature option=\"%s -spin %d %d %d\"", option.name, option.spinValue, option.spinMin,
                     option.spinMax);

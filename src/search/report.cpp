@@ -102,9 +102,10 @@ void sendInfoLine(SearchWorker& worker, bool force) {
     int32_t now = msClock();
     if (now <= worker.nextInfoTime && !force) return;
     int32_t elapsed = now - worker.control->searchStart;
-    int nps = elapsed <= 100 ? 1 : int(float(worker.nodeCount) * 1000.0f / float(elapsed));
+    unsigned long long nodes = worker.nodeCount;
+    unsigned long long nps = nodes * 1000 / unsigned(elapsed > 1 ? elapsed : 1);
     worker.tbhits = worker.eval.bitbaseHits;
-    guiSend("info time %d nodes %llu nps %d hashfull %d tbhits %d", elapsed, (unsigned long long)worker.nodeCount, nps,
+    guiSend("info time %d nodes %llu nps %llu hashfull %d tbhits %d", elapsed, nodes, nps,
             ttHashFull(worker.stats.ttNewEntries), worker.tbhits);
     worker.nextInfoTime = now + 1000;
 }

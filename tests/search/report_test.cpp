@@ -94,7 +94,12 @@ TEST(InfoLines, OnlyUnderUci) {
     sendDepth(ctx.worker);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(outputLines(out).size(), 2u) << out;
-    EXPECT_NE(out.find(" nodes 1000 nps 1 hashfull 0 tbhits 0\n"), std::string::npos) << out;
+    int elapsed = -1;
+    unsigned long long nps = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "info time %d nodes 1000 nps %llu hashfull 0 tbhits 0\n", &elapsed, &nps), 2)
+        << out;
+    EXPECT_GE(elapsed, 50);
+    EXPECT_EQ(nps, 1000ull * 1000 / unsigned(elapsed)) << out;
     EXPECT_NE(out.find("info depth 3\n"), std::string::npos) << out;
     guiLink.protocol = kXboard2;
 }
