@@ -1,5 +1,6 @@
 #include "board/notation.h"
 
+#include <cctype>
 #include <strings.h>
 
 #include "base/output.h"
@@ -84,6 +85,14 @@ char* sanToText(const SanRecord& san, char* buffer) {
     else if (san.textFlags & kSanCheck)
         *out++ = '+';
     *out = '\0';
+    return buffer;
+}
+
+char* uciMoveText(const char* text, char* buffer, size_t size) {
+    size_t i = 0;
+    for (; text[i] && i + 1 < size; ++i)
+        buffer[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    if (size > 0) buffer[i] = '\0';
     return buffer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/position.h"
@@ -36,6 +37,11 @@ void prepareSan(Position& pos, PlyRecord* rec, const MoveEntry* entry, SanRecord
 
 // Standard algebraic notation of a prepared move; buffer of kSanTextSize. Returns buffer.
 char* sanToText(const SanRecord& san, char* buffer);
+
+// A coordinate text as UCI writes it, the promotion letter in lower case
+// ("e7e8N" -> "e7e8n"), copied into a buffer of `size` bytes (cut to fit;
+// the buffer may be the text itself). Returns buffer.
+char* uciMoveText(const char* text, char* buffer, size_t size);
 
 // Plays the game move given in coordinate notation (or "O-O", "O-O-O") and
 // makes the result the new root; the game record grows as needed. Returns 0,

@@ -20,8 +20,18 @@ namespace {
 
 constexpr int kMaxCurrLineMoves = 30;
 constexpr int kLineSize = 1024;
+constexpr int kMoveTextSize = 16;
+
+// xboard shows a mate in N moves as 100000 + N and being mated in N as -100000 - N.
+constexpr int32_t kXboardMate = 100000;
 
 bool uciProtocol() { return guiLink.protocol == kUci; }
+
+// The score of a thinking line: centipawns, or xboard's form of a mate score.
+int32_t xboardScore(int32_t score) {
+    if (!isUciMateScore(score) || score > kMateBase || score < -kMateBase) return score;
+    return score > 0 ? kXboardMate + uciMateMoves(score) : -kXboardMate + uciMateMoves(score);
+}
 
 // Appends a word and a separating blank while the line has room.
 void appendWord(char* line, size_t* used, const char* word) {
@@ -47,7 +57,7 @@ void variationText(SearchWorker& worker, char* line) {
         const MoveEntry& step = root->pv[i];
         char text[kSanTextSize];
         if (worker.control->uciMode) {
-            moveToText(step.move, text);
+            uciMoveText(moveToText(step.move, text), text, sizeof text);
         } else {
             if (i > 0) genAllMoves(pos, record);
             SanRecord san;
@@ -85,7 +95,7 @@ void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, u
     unsigned long elapsed = (unsigned long)elapsedMs;
     unsigned long long nodeCount = (unsigned long long)nodes;
     if (!uciProtocol()) {
-        guiSend("%d %d %lu %llu %s", depth, score, elapsed / 10, nodeCount, variation);
+        guiSend("%d %d %lu %llu %s", depth, xboardScore(score), elapsed / 10, nodeCount, variation);
         if (bound == kReportFailHigh) guiSend("++");
         if (bound == kReportFailLow) guiSend("--");
     } else if (!isUciMateScore(score)) {
@@ -112,7 +122,9 @@ void sendInfoLine(SearchWorker& worker, bool force) {
 
 void sendCurrMove(SearchWorker& worker) {
     if (!worker.control->uciMode || msClock() - worker.control->searchStart <= 1500) return;
-    guiSend("info currmove %s currmovenumber %d", worker.currentMoveText, worker.currentMoveNumber);
+    char text[kMoveTextSize];
+    uciMoveText(worker.currentMoveText, text, sizeof text);
+    guiSend("info currmove %s currmovenumber %d", text, worker.currentMoveNumber);
 }
 
 void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
@@ -126,7 +138,7 @@ void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
     int moves = 0;
     for (const PlyRecord* r = worker.pos.ply; r < record && moves < kMaxCurrLineMoves; r++, moves++) {
         char text[8];
-        moveToText(r->currentMove, text);
+        uciMoveText(moveToText(r->currentMove, text), text, sizeof text);
         size_t length = std::strlen(text);
         if (used + length + 1 >= kLineSize - 1) break;
         std::memcpy(line + used, text, length);
@@ -143,21 +155,17 @@ void sendDepth(SearchWorker& worker) {
 
 void sendBestMove(const char* best, const char* ponder) {
     if (!best || !best[0]) return;
-    switch (guiLink.protocol) {
-    case kUci:
-        if (ponder && ponder[0])
-            guiSend("bestmove %s ponder %s", best, ponder);
-        else
-            guiSend("bestmove %s", best);
-        break;
-    case kXboard1:
-        guiSend("%s %s", "1. ...", best);
-        guiLink.sideToMove ^= 1;
-        break;
-    default:
+    if (guiLink.protocol != kUci) {
         guiSend("move %s", best);
-        break;
+        if (guiLink.protocol == kXboard1) guiLink.sideToMove ^= 1;
+        return;
     }
+    char bestText[kMoveTextSize], ponderText[kMoveTextSize];
+    uciMoveText(best, bestText, sizeof bestText);
+    if (ponder && ponder[0])
+        guiSend("bestmove %s ponder %s", bestText, uciMoveText(ponder, ponderText, sizeof ponderText));
+    else
+        guiSend("bestmove %s", bestText);
 }
 
 void sendResult(const char* result, const char* reason) {

@@ -19,7 +19,22 @@ TEST(SearchLine, XboardThinkingLines) {
     EXPECT_EQ(searchLine(kXboard2, 25, kReportExact), "7 25 123 56789 e2e4 e7e5\n");
     EXPECT_EQ(searchLine(kXboard1, 25, kReportFailHigh), "7 25 123 56789 e2e4 e7e5\n++\n");
     EXPECT_EQ(searchLine(kXboard2, -40, kReportFailLow), "7 -40 123 56789 e2e4 e7e5\n--\n");
-    EXPECT_EQ(searchLine(kXboard2, 32766, kReportExact), "7 32766 123 56789 e2e4 e7e5\n");
+}
+
+// xboard's convention for mates: 100000 + N for a mate in N moves, -100000 - N when mated in N.
+TEST(SearchLine, XboardMateScores) {
+    struct Row {
+        int32_t score;
+        int32_t shown;
+    } rows[] = {
+        {32766, 100001}, {32764, 100002}, {32000, 100384}, {-32765, -100001}, {-32763, -100002},
+        {-32767, -100000}, {31999, 31999}, {-31999, -31999}, {-40000, -40000},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(searchLine(kXboard2, row.score, kReportExact),
+                  std::to_string(7) + " " + std::to_string(row.shown) + " 123 56789 e2e4 e7e5\n")
+            << row.score;
+    EXPECT_EQ(searchLine(kXboard1, 32766, kReportFailHigh), "7 100001 123 56789 e2e4 e7e5\n++\n");
 }
 
 TEST(SearchLine, UciScores) {
@@ -58,9 +73,11 @@ std::string bestMove(int protocol, const char* best, const char* ponder) {
 TEST(BestMove, EachProtocolsForm) {
     EXPECT_EQ(bestMove(kXboard2, "e2e4", "e7e5"), "move e2e4\n");
     EXPECT_EQ(bestMove(kUci, "e2e4", "e7e5"), "bestmove e2e4 ponder e7e5\n");
-    EXPECT_EQ(bestMove(kUci, "e7e8Q", ""), "bestmove e7e8Q\n");
+    EXPECT_EQ(bestMove(kUci, "e7e8Q", "b2a1N"), "bestmove e7e8q ponder b2a1n\n");
+    EXPECT_EQ(bestMove(kUci, "e7e8q", ""), "bestmove e7e8q\n");
+    EXPECT_EQ(bestMove(kXboard2, "e7e8Q", ""), "move e7e8Q\n");
     guiLink.sideToMove = 1;
-    EXPECT_EQ(bestMove(kXboard1, "e2e4", ""), "1. ... e2e4\n");
+    EXPECT_EQ(bestMove(kXboard1, "e2e4", ""), "move e2e4\n");
     EXPECT_EQ(guiLink.sideToMove, 0);
     EXPECT_EQ(bestMove(kUci, "", "e7e5"), "");
     EXPECT_EQ(bestMove(kXboard2, "", ""), "");
@@ -162,6 +179,29 @@ TEST(ReportPV, UciCoordinatesAndMate) {
     EXPECT_NE(out.find("info depth 2 seldepth 2 score mate 1 time "), std::string::npos) << out;
     EXPECT_NE(out.find(" pv a1a8\n"), std::string::npos) << out;
     guiLink.protocol = kXboard2;
+}
+
+// Promotions: lower case in the UCI variation, SAN with "=N" in the thinking line.
+TEST(ReportPV, PromotionInEachProtocol) {
+    EngineContext& ctx = setUpEngine("8/1P6/8/8/8/8/k7/4K3 w - - 0 1");
+    PlyRecord* root = ctx.worker.pos.ply;
+    root->pvLength = 1;
+    root->pv[0] = {findMove(ctx, root, "b7b8N"), 0};
+    ASSERT_NE(root->pv[0].move, 0u);
+    ctx.control.searchStart = msClock();
+    ctx.control.uciMode = true;
+    guiLink.protocol = kUci;
+    testing::internal::CaptureStdout();
+    reportPV(ctx.worker, 1, 300, kReportExact);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" pv b7b8n\n"), std::string::npos) << out;
+    ctx.control.uciMode = false;
+    ctx.control.postEnabled = true;
+    guiLink.protocol = kXboard2;
+    testing::internal::CaptureStdout();
+    reportPV(ctx.worker, 1, 300, kReportExact);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" b8=N\n"), std::string::npos) << out;
 }
 
 TEST(OpponentMated, CheckWithoutAnyMove) {
