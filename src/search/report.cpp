@@ -20,14 +20,15 @@ namespace {
 
 constexpr int kMaxCurrLineMoves = 30;
 constexpr int kLineSize = 1024;
-constexpr int kMoveTextSize = 16;
+constexpr int kMoveTextSize = 16;  // room for a coordinate move text as the search keeps it
 
 // xboard shows a mate in N moves as 100000 + N and being mated in N as -100000 - N.
 constexpr int32_t kXboardMate = 100000;
 
 bool uciProtocol() { return guiLink.protocol == kUci; }
 
-// The score of a thinking line: centipawns, or xboard's form of a mate score.
+// The score of a thinking line: centipawns, or xboard's form of a mate score;
+// a bound beyond the mate scores (the search's infinity) stays as it is.
 int32_t xboardScore(int32_t score) {
     if (!isUciMateScore(score) || score > kMateBase || score < -kMateBase) return score;
     return score > 0 ? kXboardMate + uciMateMoves(score) : -kXboardMate + uciMateMoves(score);
