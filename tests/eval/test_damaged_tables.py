@@ -92,13 +92,14 @@ class DamagedTables(unittest.TestCase):
         intact = self.intact
         steps = [send("uci"), expect("uciok"), send("setoption name Use Scorpio bitbases value true"),
                  send(f"setoption name egbb_dir value {folder}"), send(f"position fen {KQK}"), send("go depth 6"),
-                 expect(f"# before load_egbb_5men ({folder}/)"),
-                 expect_match(rf"# no endgame tables: {re.escape(folder)}/{culprit} is damaged or unreadable"),
-                 expect("# after load_egbb_5men"),
+                 expect(f"info string before load_egbb_5men ({folder}/)"),
+                 expect_match(rf"info string no endgame tables: {re.escape(folder)}/{culprit}"
+                              r" is damaged or unreadable"),
+                 expect("info string after load_egbb_5men"),
                  expect_match(r"info time \d+ nodes \d+ nps \d+ hashfull \d+ tbhits 0"),
                  expect_match(r"bestmove (?P<move>\S+).*")]
         steps += [send(f"setoption name egbb_dir value {intact}"), send(f"position fen {KQK}"), send("go depth 6"),
-                  expect(f"# 5 endgame tables (Gaviota cp1) in {intact}/, cache 4194304 bytes"),
+                  expect(f"info string 5 endgame tables (Gaviota cp1) in {intact}/, cache 4194304 bytes"),
                   expect_match(r"info time \d+ nodes \d+ nps \d+ hashfull \d+ tbhits [1-9]\d*"),
                   expect_match(r"bestmove (?P<second>\S+).*")]
         case = transcript.Case(self.id(), 0)
