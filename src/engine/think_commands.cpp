@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "base/output.h"
 #include "base/text.h"
@@ -28,7 +29,7 @@ bool checkPonderHit(EngineContext& ctx, const char* move, int32_t own, int32_t o
         allocateTime(ctx.worker, false);
         return true;
     }
-    if (ctx.control.engineState == kPondering && std::strcmp(ctx.ponderMoveText, move) == 0) {
+    if (ctx.control.engineState == kPondering && strcasecmp(ctx.ponderMoveText, move) == 0) {
         ctx.control.engineState = kThinking;
         ctx.control.clockOwn = own;
         ctx.control.clockOpp = opp;

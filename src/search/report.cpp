@@ -27,10 +27,13 @@ constexpr int32_t kXboardMate = 100000;
 
 bool uciProtocol() { return guiLink.protocol == kUci; }
 
-// The score of a thinking line: centipawns, or xboard's form of a mate score;
-// a bound beyond the mate scores (the search's infinity) stays as it is.
+// Whether a reported score is a mate; a bound beyond the mate scores (the
+// search's infinity) is none and goes out as the number it is.
+bool reportsMate(int32_t score) { return isUciMateScore(score) && score <= kMateBase && score >= -kMateBase; }
+
+// The score of a thinking line: centipawns, or xboard's form of a mate score.
 int32_t xboardScore(int32_t score) {
-    if (!isUciMateScore(score) || score > kMateBase || score < -kMateBase) return score;
+    if (!reportsMate(score)) return score;
     return score > 0 ? kXboardMate + uciMateMoves(score) : -kXboardMate + uciMateMoves(score);
 }
 
@@ -99,7 +102,7 @@ void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, u
         guiSend("%d %d %lu %llu %s", depth, xboardScore(score), elapsed / 10, nodeCount, variation);
         if (bound == kReportFailHigh) guiSend("++");
         if (bound == kReportFailLow) guiSend("--");
-    } else if (!isUciMateScore(score)) {
+    } else if (!reportsMate(score)) {
         guiSend("info depth %d seldepth %d score cp %d %s time %lu nodes %llu pv %s", depth, selDepth, score,
                 bound == kReportFailHigh ? "lowerbound" : "", elapsed, nodeCount, variation);
     } else {

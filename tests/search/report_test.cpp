@@ -53,6 +53,8 @@ TEST(SearchLine, UciScores) {
         {-31999, kReportExact, "score cp -31999  time"},
         {25, kReportFailHigh, "score cp 25 lowerbound time"},
         {25, kReportFailLow, "score cp 25  time"},
+        {-40000, kReportFailLow, "score cp -40000  time"},  // the search's bound is no mate
+        {40000, kReportFailHigh, "score cp 40000 lowerbound time"},
     };
     for (const Row& row : rows) {
         std::string line = searchLine(kUci, row.score, row.bound);
