@@ -1,5 +1,7 @@
 #include "search/tt.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +12,21 @@
 
 namespace {
 
+// TTSlot: an entry as the table holds it, in the two words of TTEntry's
+// layout (bytes 0-7 and 8-15), each read and written whole.
+struct TTSlot {
+    std::atomic<uint64_t> checkWord;
+    std::atomic<uint64_t> dataWord;
+};
+static_assert(sizeof(TTSlot) == sizeof(TTEntry), "a slot holds one entry");
+
 // TranspositionTable: the one table of the engine, shared by every search
 // worker. The raw block, its 64-byte-aligned base, the entry count (a power
 // of two), the bucket mask and the current generation. Only the engine
 // thread allocates, clears or ages it, and never while a search runs.
 struct TranspositionTable {
     void* block;
-    TTEntry* base;
+    TTSlot* base;
     uint32_t entries;
     uint32_t mask;
     uint8_t age;
@@ -26,16 +36,37 @@ TranspositionTable table;
 
 uint32_t keyHigh(const PlyRecord* record) { return uint32_t(record->key >> 32); }
 
-TTEntry* bucketOf(const PlyRecord* record) { return table.base + (uint32_t(record->key) & table.mask); }
+uint32_t foldData(uint64_t data) { return uint32_t(data) ^ uint32_t(data >> 32); }
 
-TTEntry* victimOf(TTEntry* bucket) {
-    TTEntry* victim = bucket;
+TTSlot* bucketOf(const PlyRecord* record) { return table.base + (uint32_t(record->key) & table.mask); }
+
+// The entry a slot holds, checked as one unit (see TTEntry).
+TTEntry readSlot(const TTSlot& slot) {
+    uint64_t data = slot.dataWord.load(std::memory_order_relaxed);
+    uint64_t check = slot.checkWord.load(std::memory_order_relaxed);
+    check ^= foldData(data);
+    TTEntry entry;
+    std::memcpy(&entry, &check, sizeof check);
+    std::memcpy(reinterpret_cast<char*>(&entry) + sizeof check, &data, sizeof data);
+    return entry;
+}
+
+void writeSlot(TTSlot& slot, const TTEntry& entry) {
+    uint64_t check, data;
+    std::memcpy(&check, &entry, sizeof check);
+    std::memcpy(&data, reinterpret_cast<const char*>(&entry) + sizeof check, sizeof data);
+    slot.dataWord.store(data, std::memory_order_relaxed);
+    slot.checkWord.store(check ^ foldData(data), std::memory_order_relaxed);
+}
+
+int victimOf(const TTEntry* bucket) {
+    int victim = 0;
     int32_t worst = INT32_MIN;
     for (int i = 0; i < 4; i++) {
         int32_t value = ((table.age - bucket[i].age) & 255) * 256 - bucket[i].depthPlusOne + 1;
         if (value > worst) {
             worst = value;
-            victim = &bucket[i];
+            victim = i;
         }
     }
     return victim;
@@ -54,18 +85,23 @@ void store(SearchWorker& worker, const PlyRecord* record, Move move, int32_t sco
     if (score < -32767) score = -32767;
     int depth = worker.ttStoreEnabled ? record->depth : -1;
 
-    TTEntry* bucket = bucketOf(record);
-    TTEntry* slot = nullptr;
-    for (int i = 0; i < 4 && !slot; i++)
-        if (bucket[i].check == keyHigh(record)) slot = &bucket[i];
+    TTSlot* slots = bucketOf(record);
+    TTEntry bucket[4];
+    for (int i = 0; i < 4; i++) bucket[i] = readSlot(slots[i]);
+    int found = -1;
+    for (int i = 0; i < 4 && found < 0; i++)
+        if (bucket[i].check == keyHigh(record)) found = i;
 
-    if (slot && depth == -1) {
+    if (found >= 0 && depth == -1) {
+        TTEntry* slot = &bucket[found];
         if (ttMove(*slot) == 0) writeMove(slot, move);
         slot->age = table.age;
+        writeSlot(slots[found], *slot);
         return;
     }
-    bool sameKey = slot != nullptr;
-    if (!sameKey) slot = victimOf(bucket);
+    bool sameKey = found >= 0;
+    int index = sameKey ? found : victimOf(bucket);
+    TTEntry* slot = &bucket[index];
 
     slot->score = int16_t(score);
     if (slot->age != table.age) worker.stats.ttNewEntries++;
@@ -78,6 +114,14 @@ void store(SearchWorker& worker, const PlyRecord* record, Move move, int32_t sco
     if (!sameKey) slot->reserved = 0;
     slot->check = keyHigh(record);
     slot->depthPlusOne = uint8_t(depth + 1);
+    writeSlot(slots[index], *slot);
+}
+
+// The worker's copy of a probe's entry: one per ply of the stack, and one
+// for records outside it.
+TTEntry& probeCopy(SearchWorker& worker, const PlyRecord* record) {
+    ptrdiff_t ply = record - worker.pos.ply;
+    return worker.ttCopies[ply >= 0 && ply < kMaxPly ? ply : kMaxPly];
 }
 
 }  // namespace
@@ -100,35 +144,38 @@ void ttFree() {
 int ttAllocateMegabytes(int32_t megabytes) {
     ttFree();
     uint32_t entries = ttEntriesFor(megabytes);
-    size_t bytes = size_t(entries) * sizeof(TTEntry);
+    size_t bytes = size_t(entries) * sizeof(TTSlot);
     guiDebug("%d Kbytes main hash memory (%d entries)", int(bytes / 1024), int(entries));
-    void* block = std::malloc(bytes + 4 * sizeof(TTEntry));
+    void* block = std::malloc(bytes + 4 * sizeof(TTSlot));
     if (!block) {
         guiDebug("Can't allocate hash memory: %d bytes", int(bytes));
         return 0;
     }
     uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t(63);
     table.block = block;
-    table.base = reinterpret_cast<TTEntry*>(aligned);
+    table.base = reinterpret_cast<TTSlot*>(aligned);
     table.entries = entries;
     table.mask = entries - 4;
-    std::memset(table.base, 0, bytes);
+    std::memset(static_cast<void*>(table.base), 0, bytes);
     return 1;
 }
 
 void ttClear() {
-    if (table.base) std::memset(table.base, 0, size_t(table.entries) * sizeof(TTEntry));
+    if (table.base) std::memset(static_cast<void*>(table.base), 0, size_t(table.entries) * sizeof(TTSlot));
 }
 
 void ttNewSearch() { table.age = uint8_t(table.age + 1); }
 
-TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record) {
+const TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record) {
     if (!table.base) return nullptr;
-    TTEntry* bucket = bucketOf(record);
+    const TTSlot* bucket = bucketOf(record);
     for (int i = 0; i < 4; i++) {
-        if (bucket[i].check == keyHigh(record)) {
+        TTEntry entry = readSlot(bucket[i]);
+        if (entry.check == keyHigh(record)) {
             worker.stats.ttHits++;
-            return &bucket[i];
+            TTEntry& copy = probeCopy(worker, record);
+            copy = entry;
+            return &copy;
         }
     }
     return nullptr;

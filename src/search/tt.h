@@ -23,6 +23,13 @@ struct SearchWorker;
 //
 // Four entries form a bucket on one 64-byte line. A store takes the entry of
 // the same key, else the one written longest ago, of those the shallowest.
+//
+// Every worker reads and writes the table at once, so an entry lives in the
+// table as two 64-bit words, each written and read whole: the check word holds
+// the reserved bytes and the check XOR both halves of the data word (bytes
+// 8-15). A read whose two words come from different writes gives a check no
+// position has, and is a miss. A probe hands back the worker's own copy of
+// the entry, taken as one unit, never the table's slot.
 struct TTEntry {
     uint32_t check;
     uint32_t reserved;
@@ -58,8 +65,10 @@ void ttClear();
 // Advances the generation; once per search pass.
 void ttNewSearch();
 
-// The entry of the record's key, or null; a hit is counted in the worker's statistics.
-TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record);
+// The worker's copy of the entry of the record's key, or null; a hit is
+// counted in the worker's statistics. The copy stays until the next probe of
+// the same ply.
+const TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record);
 
 // Stores a search result; the bound follows from the window.
 void ttStore(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int32_t alpha, int32_t beta,

@@ -104,12 +104,15 @@ TEST_F(TableTest, StoreWithoutMoveKeepsTheMoveOfTheSameKeyAndClearsAnother) {
         PlyRecord other = keyed(k, 0x40, 3);
         ttStoreBound(ctx->worker, &other, 0x1111, 0, kBoundExact, 2);
     }
-    TTEntry* slotOfA = ttProbe(ctx->worker, &a);
     PlyRecord intruder = keyed(5, 0x40, 3);
     ttStoreBound(ctx->worker, &intruder, 0, 0, kBoundExact, 2);
     EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
-    EXPECT_EQ(ttProbe(ctx->worker, &intruder), slotOfA);
-    EXPECT_EQ(ttMove(*slotOfA), 0u);
+    ASSERT_NE(ttProbe(ctx->worker, &intruder), nullptr);
+    EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &intruder)), 0u);
+    for (uint32_t k = 2; k <= 4; k++) {
+        PlyRecord other = keyed(k, 0x40, 3);
+        EXPECT_NE(ttProbe(ctx->worker, &other), nullptr) << "deeper key " << k << " stays";
+    }
 }
 
 TEST_F(TableTest, OnlyTheLow24BitsOfTheMoveAreKept) {
@@ -124,18 +127,18 @@ TEST_F(TableTest, HintOnlyStoreChangesOnlyAnEmptyMoveAndTheAge) {
     ctx->worker.ttStoreEnabled = false;
     ttNewSearch();
     ttStoreBound(ctx->worker, &a, 0x2222, -5, kBoundUpper, 2);
-    TTEntry* e = ttProbe(ctx->worker, &a);
+    const TTEntry* e = ttProbe(ctx->worker, &a);
     EXPECT_EQ(e->score, 77);
     EXPECT_EQ(ttBound(*e), kBoundLower);
     EXPECT_EQ(e->depthPlusOne, 7);
     EXPECT_EQ(ttMove(*e), 0x2222u);
     ttStoreBound(ctx->worker, &a, 0x3333, -5, kBoundUpper, 2);
-    EXPECT_EQ(ttMove(*e), 0x2222u) << "a move already there stays";
+    EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &a)), 0x2222u) << "a move already there stays";
 
     // Into a new slot the store is complete but carries no usable depth.
     PlyRecord b = keyed(2, 0x80, 6);
     ttStoreBound(ctx->worker, &b, 0x4444, 12, kBoundExact, 2);
-    TTEntry* f = ttProbe(ctx->worker, &b);
+    const TTEntry* f = ttProbe(ctx->worker, &b);
     EXPECT_EQ(f->depthPlusOne, 0);
     EXPECT_EQ(f->score, 12);
     EXPECT_EQ(ttMove(*f), 0x4444u);
