@@ -65,6 +65,8 @@ void initialOptions(UciOption* options) {
     options[9] = makeString("egbb_dir", "", kFolder);
     options[10] = makeCheck("Use Scorpio bitbases", false);
     options[11] = makeSpin("Move Overhead", kDefaultMoveOverhead, 0, 5000);
+    options[12] = makeSpin("Threads", 1, 1, 256);
+    options[13] = makeSpin("MultiPV", 1, 1, 64);
     options[8].changed = options[9].changed = true;
 }
 

@@ -32,6 +32,7 @@ BitbaseSettings bitbaseSettings() {
 
 void reloadBitbases(EngineContext& ctx) {
     evalCacheClear(ctx.worker.eval.cache);
+    clearHelperEvalCaches(ctx.pool);
     loadBitbases(bitbaseSettings());
 }
 
@@ -45,7 +46,9 @@ void applyOptionChanges(EngineContext& ctx) {
     if (takeHashClearRequest()) {
         ttClear();
         clearPawnHash(ctx.worker.eval.pawnHash);
+        clearHelperPawnHashes(ctx.pool);
     }
+    if (takeOptionChange("Threads")) setSearchThreads(ctx.pool, ctx.control, optionSpin("Threads"));
     if (takeOptionChange("BookName")) {
         char name[256];
         optionString("BookName", name, sizeof name);

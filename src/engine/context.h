@@ -1,12 +1,14 @@
 #pragma once
 
+#include "search/pool.h"
 #include "search/worker.h"
 
 // EngineContext: the engine thread's one record. Created value-initialized
 // (zero-filled) at start-up, never freed; only the engine thread touches it.
 //
 //   control          limits and stop flags of the running search
-//   worker           the searching worker; its position is the game's
+//   worker           the main searching worker; its position is the game's
+//   pool             the helper workers that search beside it ("Threads")
 //   ponderMoveText   opponent move assumed while pondering ("" = none)
 //   ponderEnabled    ponder on the expected reply after a move
 //   lowPriority      -p was given: lower the process priority at the first think
@@ -16,6 +18,7 @@
 struct EngineContext {
     SearchControl control;
     SearchWorker worker;
+    WorkerPool pool;
     char ponderMoveText[22];
     bool ponderEnabled;
     bool lowPriority;

@@ -155,6 +155,7 @@ bool buildWorkerTables(SearchWorker& worker, int64_t pawnHashBytes) {
 
 void connectEngine(EngineContext& ctx) {
     ctx.worker.control = &ctx.control;
+    ctx.control.pool = &ctx.pool;
     ctx.control.hooks = SearchHooks{pollEngine, &ctx};
 }
 

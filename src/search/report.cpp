@@ -11,6 +11,7 @@
 #include "board/notation.h"
 #include "search/worker.h"
 #include "eval/evaluate.h"
+#include "search/pool.h"
 #include "search/quiesce.h"
 #include "search/search.h"
 #include "search/timeman.h"
@@ -81,6 +82,7 @@ void variationText(SearchWorker& worker, char* line) {
 }  // namespace
 
 void reportPV(SearchWorker& worker, int depth, int32_t score, int bound) {
+    if (worker.helperIndex) return;
     const PlyRecord* root = worker.pos.ply;
     Move first = root->pvLength > 0 ? root->pv[0].move : 0;
     applyScoreDrop(worker, depth, score, first);
@@ -91,7 +93,7 @@ void reportPV(SearchWorker& worker, int depth, int32_t score, int bound) {
     char line[kLineSize];
     variationText(worker, line);
     guiPrint("\n");
-    sendSearchLine(depth, worker.selDepth, score, msClock() - worker.control->searchStart, worker.nodeCount, bound, line);
+    sendSearchLine(depth, worker.selDepth, score, msClock() - worker.control->searchStart, searchNodes(worker), bound, line);
 }
 
 void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
@@ -116,7 +118,7 @@ void sendInfoLine(SearchWorker& worker, bool force) {
     int32_t now = msClock();
     if (now <= worker.nextInfoTime && !force) return;
     int32_t elapsed = now - worker.control->searchStart;
-    unsigned long long nodes = worker.nodeCount;
+    unsigned long long nodes = searchNodes(worker);
     unsigned long long nps = nodes * 1000 / unsigned(elapsed > 1 ? elapsed : 1);
     worker.tbhits = worker.eval.bitbaseHits;
     guiSend("info time %d nodes %llu nps %llu hashfull %d tbhits %d", elapsed, nodes, nps,
@@ -125,7 +127,7 @@ void sendInfoLine(SearchWorker& worker, bool force) {
 }
 
 void sendCurrMove(SearchWorker& worker) {
-    if (!worker.control->uciMode || msClock() - worker.control->searchStart <= 1500) return;
+    if (worker.helperIndex || !worker.control->uciMode || msClock() - worker.control->searchStart <= 1500) return;
     char text[kMoveTextSize];
     uciMoveText(worker.currentMoveText, text, sizeof text);
     guiSend("info currmove %s currmovenumber %d", text, worker.currentMoveNumber);
@@ -195,6 +197,7 @@ bool opponentMated(SearchWorker& worker) {
 }
 
 void sendSearchStats(const SearchWorker& worker) {
+    if (worker.helperIndex) return;
     const SearchStats& s = worker.stats;
     const EvalStats& evalStats = worker.eval.stats;
     double firstMovePct = (s.firstMoveCuts + 1) * 100.0 / (s.betaCuts + 1);

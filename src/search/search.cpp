@@ -8,6 +8,7 @@
 #include "eval/pawns.h"
 #include "search/draw.h"
 #include "search/ordering.h"
+#include "search/pool.h"
 #include "search/quiesce.h"
 #include "search/report.h"
 #include "search/think.h"
@@ -228,6 +229,7 @@ bool historyPrunes(const SearchWorker& worker, Move move, int depth, Move threat
 
 bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
     if (++worker.nodeCount < worker.nextPoll) return false;
+    if (worker.helperIndex) return helperCheckpoint(worker);
     worker.nextPoll = worker.nodeCount + kPollInterval;
     worker.control->hooks.poll(worker.control->hooks.owner);
     checkTime(worker);

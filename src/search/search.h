@@ -20,7 +20,9 @@ void resetSearchTables(SearchWorker& worker);
 inline int plyOf(const SearchWorker& worker, const PlyRecord* record) { return int(record - worker.pos.ply) + 1; }
 
 // A stop flag is set: every level returns at once.
-inline bool searchStopped(const SearchWorker& worker) { return worker.control->stopRequest || worker.control->timeUp; }
+inline bool searchStopped(const SearchWorker& worker) {
+    return worker.control->stopRequest || worker.control->timeUp || worker.control->helpersStop;
+}
 
 // No list can be generated from the record: the move stack is used up.
 inline bool moveStackFull(const Position& pos, const PlyRecord* record) {

@@ -13,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "search/draw.h"
 #include "search/ordering.h"
+#include "search/pool.h"
 #include "search/quiesce.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -152,6 +153,7 @@ void iterate(SearchWorker& worker) {
         worker.scoreDropped = false;
         worker.rootChanged = false;
         worker.iterDepth = d;
+        noteMainDepth(worker, d);
         sendDepth(worker);
         root->depth = d - 1;
         int32_t score = rootSearch(worker, root, -kInfinity, kInfinity);
@@ -199,7 +201,9 @@ void iterate(SearchWorker& worker) {
 
 void runIterations(SearchWorker& worker) {
     prepareIterations(worker);
+    startHelpers(worker);
     iterate(worker);
+    stopHelpers(worker);
 }
 
 // SAN text of a move of the record's current move list.

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/output.h"
+#include "search/pool.h"
 #include "search/worker.h"
 #include "search/report.h"
 #include "search/tuning.h"
@@ -103,7 +104,7 @@ void checkTime(SearchWorker& worker) {
         worker.control->timeUp = true;
     } else if (now >= worker.control->softDeadline) {
         if (worker.control->canStop) worker.control->timeUp = true;
-    } else if (worker.control->nodeLimit != 0 && worker.nodeCount > worker.control->nodeLimit) {
+    } else if (worker.control->nodeLimit != 0 && searchNodes(worker) > worker.control->nodeLimit) {
         worker.control->timeUp = true;
     }
 }

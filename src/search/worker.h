@@ -1,9 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "search/tt.h"
+
+struct WorkerPool;
 
 // The records of a search. A search is run by one or more workers: each has
 // a SearchWorker of its own and searches the same root, and all of them read
@@ -45,6 +49,8 @@ struct SearchHooks {
 //   engineState           0 thinking, 1 analysing (and perft), 2 pondering, 3 idle
 //   stopRequest           the running search must unwind now
 //   timeUp                the clock or node limit ended the search
+//   helpersStop           the main worker is done: the helpers unwind
+//   pool                  the helper workers (null: the main worker searches alone)
 //   postEnabled           xboard: send thinking lines
 //   uciMode               the GUI speaks UCI (set by the uci command)
 //   mateLimit             UCI "go mate": a proven mate in this many moves or fewer ends the search (0 = none)
@@ -63,8 +69,9 @@ struct SearchControl {
     int32_t depthLimit;
     uint64_t nodeLimit;
     int32_t engineState;
-    bool stopRequest;
-    bool timeUp;
+    std::atomic<bool> stopRequest;
+    std::atomic<bool> timeUp;
+    std::atomic<bool> helpersStop;
     bool postEnabled;
     bool uciMode;
     int32_t mateLimit;
@@ -72,6 +79,7 @@ struct SearchControl {
     int32_t searchMoveCount;
     SearchSettings settings;
     SearchHooks hooks;
+    WorkerPool* pool;
 };
 
 // Counters and replies are indexed by 16 * destination + move kind.
@@ -189,6 +197,7 @@ constexpr int kPrevPvSize = 130;
 //
 //   pos                   board, ply stack, move stack and game record; the
 //                         main worker's position is the game's own
+//   helperIndex           0 for the main worker, 1.. for the helpers
 //   eval                  the evaluation's scratch, counters, cache and pawn hash
 //   nodeCount             nodes of the running search
 //   nextPoll              node count of the next look at the GUI's commands
@@ -206,9 +215,11 @@ constexpr int kPrevPvSize = 130;
 //   stats                 counters of the running pass
 //   nextInfoTime, nextCurrLineTime   earliest times of the next UCI info and
 //                         current line; never reset
+//   ttCopies              the entries the table probes handed out, by ply
 struct SearchWorker {
     Position pos;
     SearchControl* control;
+    int32_t helperIndex;
     EvalWorker eval;
 
     uint64_t nodeCount;
@@ -238,4 +249,5 @@ struct SearchWorker {
     SearchStats stats;
     int32_t nextInfoTime;
     int32_t nextCurrLineTime;
+    TTEntry ttCopies[kMaxPly + 1];
 };

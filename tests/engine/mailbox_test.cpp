@@ -47,7 +47,7 @@ int cmdWork(EngineContext& ctx, const char*, char**, int, bool) {
         pollCommand(ctx);
         std::this_thread::sleep_for(1ms);
     }
-    workWasStopped = ctx.control.stopRequest;
+    workWasStopped = ctx.control.stopRequest.load();
     workRunning = false;
     return 0;
 }
