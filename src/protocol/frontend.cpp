@@ -80,6 +80,7 @@ const FrontEndEntry frontEndTable[] = {
     {"eval", 1, 1, 1, feRelay},
     {"option", 1, 2, kAnyTokens, feOption},
     {"memory", 1, 2, 2, feMemory},
+    {"cores", 1, 2, 2, feCores},
     {"egtpath", 1, 3, kAnyTokens, feEgtpath},
     {nullptr, 0, 0, 0, nullptr},
 };

@@ -20,6 +20,7 @@ namespace {
 const char* const kFeatures[] = {
     "done=0", "ping=1", "setboard=1", "sigint=0", "sigterm=0", "colors=0",
     "name=1", "draw=1", "time=1", "reuse=1", "analyze=1", "ics=1",
+    "smp=1",
 };
 
 // The button of the settings dialog that empties the hash tables.
@@ -289,6 +290,7 @@ void setXboardOption(const char* name, const char* value, const char* line) {
     OptionResult result = applyXboardOption(name, value);
     if (result == OptionResult::kUnknown) guiSend("Error (%s): %s", "unknown option", line);
     else if (strcasecmp(name, "Hash") == 0) sendCommand("hash");
+    else if (strcasecmp(name, "MultiPV") == 0) resumeAnalysis();
 }
 
 }  // namespace
@@ -302,6 +304,12 @@ QUILLON_FE_HANDLER(feOption) {
     if (equals) setXboardOption(name.c_str(), equals + 1, line);
     else if (strcasecmp(name.c_str(), kClearHashButton) == 0) clearHashTables();
     else guiSend("Error (%s): %s", "no option value", line);
+    return 1;
+}
+
+// "cores N": the search threads, as the "Threads" option (taken at the next search).
+QUILLON_FE_HANDLER(feCores) {
+    setXboardOption("Threads", tokens[1], line);
     return 1;
 }
 
