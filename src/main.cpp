@@ -1,9 +1,11 @@
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "base/output.h"
 #include "base/version.h"
+#include "engine/bench.h"
 #include "engine/startup.h"
 #include "protocol/frontend.h"
 
@@ -26,6 +28,13 @@ const char* const kBanner[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) {
+        if (argc > 3) {
+            std::fprintf(stderr, "usage: %s bench [depth]\n", argv[0]);
+            return 2;
+        }
+        return benchCommand(argc == 3 ? argv[2] : nullptr);
+    }
     guiLink.protocol = kXboard1;
     frontEnd.oppTime = 2000;
     frontEnd.mode = 1;

@@ -2,41 +2,20 @@
 // the time and the move for each, then the totals (the node total is the
 // search's signature).
 //
-//   quillon-search [-d depth] [FEN ...]     positions from the arguments or, one a line, from standard input
+//   quillon-search [-d depth] [-t threads] [FEN ...]     positions from the arguments or, one a line, from standard input
 //
 // A line may hold four FEN fields (EPD) or six; anything after them is ignored.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
 #include "base/options.h"
-#include "board/attacks.h"
-#include "board/position.h"
-#include "engine/commands.h"
-#include "engine/context.h"
-#include "engine/mailbox.h"
-#include "engine/startup.h"
-#include "eval/endgame.h"
-#include "eval/evalcache.h"
-#include "eval/pawns.h"
-#include "eval/tables.h"
-#include "protocol/frontend.h"
-#include "search/search.h"
-#include "engine/think.h"
-#include "search/timeman.h"
-#include "search/tt.h"
+#include "engine/bench.h"
 
 namespace {
-
-constexpr int32_t kClock = 100000000;
 
 // The first six FEN fields of a line; four-field EPD gets a zero clock and move 1.
 std::string fenOf(const std::string& line) {
@@ -56,60 +35,17 @@ std::string fenOf(const std::string& line) {
     return fen;
 }
 
-EngineContext& initEngine() {
-    buildOptions();
-    EngineContext* ctx = buildEngine(2 << 20);
-    if (!ctx) std::exit(1);
-    startClock();
-    mailboxInit(engineCommands);
-    setOptionCheck("OwnBook", false);
-    ctx->control.engineState = kIdle;
-    guiLink.protocol = kXboard2;
-    return *ctx;
-}
-
-struct Result {
-    uint64_t nodes;
-    int32_t ms;
-    int depth;
-    int32_t score;
-    char move[8];
-};
-
-// One search with the engine's output sent to /dev/null.
-Result searchOne(EngineContext& ctx, const std::string& fen, int depth) {
-    setBoard(ctx.worker.pos, fen.c_str());
-    ttClear();
-    clearPawnHash(ctx.worker.eval.pawnHash);
-    for (MoveEntry& e : ctx.worker.prevPV) e = MoveEntry{};
-    ctx.control.depthLimit = depth;
-    ctx.control.nodeLimit = 0;
-    ctx.control.postEnabled = ctx.ponderEnabled = ctx.drawOffered = false;
-    ctx.resign = false;
-    fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    setTimeControl(ctx.control, 1, kClock, 0);
-    int32_t start = msClock();
-    thinkDriver(ctx, kClock, kClock);
-    Result r{ctx.worker.nodeCount, msClock() - start, ctx.worker.iterDepth, ctx.worker.lastScore, ""};
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(null);
-    int played = ctx.worker.pos.game.historyLength;
-    if (played > 0) moveToText(ctx.worker.pos.game.gameMoves[played - 1].move, r.move);
-    return r;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    int depth = 8;
+    int depth = kBenchDefaultDepth;
+    int threads = 1;
     std::vector<std::string> fens;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc)
             depth = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
         else
             fens.push_back(fenOf(argv[i]));
     }
@@ -118,16 +54,17 @@ int main(int argc, char** argv) {
         while (std::getline(std::cin, line))
             if (!line.empty() && line[0] != '#') fens.push_back(fenOf(line));
     }
-    if (depth < 1 || depth > 64 || fens.empty()) {
-        std::fprintf(stderr, "usage: %s [-d depth 1-64] [FEN ...]  (or FENs on standard input)\n", argv[0]);
+    if (depth < 1 || depth > 64 || threads < 1 || threads > 256 || fens.empty()) {
+        std::fprintf(stderr, "usage: %s [-d depth 1-64] [-t threads 1-256] [FEN ...]  (or FENs on standard input)\n",
+                     argv[0]);
         return 2;
     }
-    static EngineContext& ctx = initEngine();  // static: its tables stay reachable until the end
-    ttAllocateMegabytes(64);
+    static EngineContext& ctx = benchEngine();  // static: its tables stay reachable until the end
+    setOptionSpin("Threads", threads);
     uint64_t totalNodes = 0;
     int64_t totalMs = 0;
     for (size_t i = 0; i < fens.size(); i++) {
-        Result r = searchOne(ctx, fens[i], depth);
+        BenchResult r = benchSearch(ctx, fens[i].c_str(), depth);
         totalNodes += r.nodes;
         totalMs += r.ms;
         std::printf("%3zu  depth %2d  nodes %10llu  time %7d ms  score %6d  move %-5s  %s\n", i + 1, r.depth,

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+struct EngineContext;
+
+// The bench positions: the 30 positions of the search benchmark.
+constexpr int kBenchPositionCount = 30;
+extern const char* const kBenchPositions[kBenchPositionCount];
+
+// Depth of the bench searches unless the command line names one.
+constexpr int kBenchDefaultDepth = 8;
+
+// One fixed-depth search from an empty table.
+struct BenchResult {
+    uint64_t nodes;
+    int32_t ms;
+    int depth;
+    int32_t score;
+    char move[8];
+};
+
+// A context for bench searches: every table built, no book, a 64 MB table,
+// the xboard protocol with thinking output off, one search thread.
+EngineContext& benchEngine();
+
+// Searches the FEN to `depth` from an empty table with the engine's output
+// sent to /dev/null.
+BenchResult benchSearch(EngineContext& ctx, const char* fen, int depth);
+
+// "quillon bench [depth]": searches the bench positions, one line each, and
+// ends with the line "N nodes N nps". Returns the process's exit status.
+int benchCommand(const char* depthText);
