@@ -57,4 +57,5 @@ void applyOptionChanges(EngineContext& ctx) {
     if (takeOptionChange("Use Scorpio bitbases") || takeOptionChange("egbb_dir")) reloadBitbases(ctx);
     ctx.control.settings.showCurrLine = optionCheck("UCI_ShowCurrLine");
     ctx.control.settings.moveOverhead = optionSpin("Move Overhead");
+    ctx.control.settings.multiPv = optionSpin("MultiPV");
 }

@@ -81,34 +81,49 @@ void variationText(SearchWorker& worker, char* line) {
 
 }  // namespace
 
-void reportPV(SearchWorker& worker, int depth, int32_t score, int bound) {
+namespace {
+
+void reportRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv) {
     if (worker.helperIndex) return;
     const PlyRecord* root = worker.pos.ply;
-    Move first = root->pvLength > 0 ? root->pv[0].move : 0;
-    applyScoreDrop(worker, depth, score, first);
-    worker.prevBestMove = first;
-    worker.lastScore = score;
-    worker.lastBound = bound;
+    if (multiPv <= 1) {
+        Move first = root->pvLength > 0 ? root->pv[0].move : 0;
+        applyScoreDrop(worker, depth, score, first);
+        worker.prevBestMove = first;
+        worker.lastScore = score;
+        worker.lastBound = bound;
+    }
     if (!worker.control->postEnabled && !worker.control->uciMode) return;
     char line[kLineSize];
     variationText(worker, line);
     guiPrint("\n");
-    sendSearchLine(depth, worker.selDepth, score, msClock() - worker.control->searchStart, searchNodes(worker), bound, line);
+    sendSearchLine(depth, worker.selDepth, score, msClock() - worker.control->searchStart, searchNodes(worker), bound, line,
+                   multiPv);
+}
+
+}  // namespace
+
+void reportPV(SearchWorker& worker, int depth, int32_t score, int bound) { reportRootLine(worker, depth, score, bound, 0); }
+
+void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv) {
+    reportRootLine(worker, depth, score, kReportExact, multiPv);
 }
 
 void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
-                    const char* variation) {
+                    const char* variation, int multiPv) {
     unsigned long elapsed = (unsigned long)elapsedMs;
     unsigned long long nodeCount = (unsigned long long)nodes;
+    char rank[24] = "";
+    if (multiPv > 0) std::snprintf(rank, sizeof rank, " multipv %d", multiPv);
     if (!uciProtocol()) {
         guiSend("%d %d %lu %llu %s", depth, xboardScore(score), elapsed / 10, nodeCount, variation);
         if (bound == kReportFailHigh) guiSend("++");
         if (bound == kReportFailLow) guiSend("--");
     } else if (!reportsMate(score)) {
-        guiSend("info depth %d seldepth %d score cp %d %s time %lu nodes %llu pv %s", depth, selDepth, score,
+        guiSend("info depth %d seldepth %d%s score cp %d %s time %lu nodes %llu pv %s", depth, selDepth, rank, score,
                 bound == kReportFailHigh ? "lowerbound" : "", elapsed, nodeCount, variation);
     } else {
-        guiSend("info depth %d seldepth %d score mate %d time %lu nodes %llu pv %s", depth, selDepth,
+        guiSend("info depth %d seldepth %d%s score mate %d time %lu nodes %llu pv %s", depth, selDepth, rank,
                 uciMateMoves(score), elapsed, nodeCount, variation);
     }
 }

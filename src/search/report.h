@@ -18,9 +18,14 @@ constexpr int kReportFailLow = 2;
 // full-width part, then the thinking or info line.
 void reportPV(SearchWorker& worker, int depth, int32_t score, int bound);
 
-// One thinking line (xboard) or "info depth" line (UCI).
+// Reports the root variation as line `multiPv` (1 = the best) of a search
+// with several lines; only the best line feeds the score-drop rule.
+void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv);
+
+// One thinking line (xboard) or "info depth" line (UCI); a UCI line of a
+// search with several lines names its rank ("multipv N") when `multiPv` > 0.
 void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
-                    const char* variation);
+                    const char* variation, int multiPv = 0);
 
 // UCI only: time, nodes, speed, table use; at most once a second unless forced.
 void sendInfoLine(SearchWorker& worker, bool force);

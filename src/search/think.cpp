@@ -97,6 +97,93 @@ void setCurrentMove(SearchWorker& worker, PlyRecord* root, int number, const Roo
     sendCurrMove(worker);
 }
 
+// Depth of the root move's child, the move made: one ply more for a check
+// or a pawn to the seventh rank.
+int rootChildDepth(SearchWorker& worker, const PlyRecord* child, Move move, int rootDepth) {
+    int extension = 0;
+    if (child->checkCount) {
+        worker.stats.checkExtensions++;
+        extension = 1;
+    } else if (isPawnToSeventh(move)) {
+        extension = 1;
+    }
+    return rootDepth - 1 + extension;
+}
+
+// Root lines searched with several lines: how many the iteration keeps.
+int lineCount(const SearchWorker& worker) {
+    int wanted = worker.control->settings.multiPv;
+    return wanted < worker.rootMoves.count ? wanted : worker.rootMoves.count;
+}
+
+void setRootLine(PlyRecord* root, const RootLine& line) {
+    root->pvLength = line.pvLength;
+    for (int i = 0; i < line.pvLength; i++) root->pv[i] = line.pv[i];
+}
+
+// Puts the root move, its score and the child's variation among the
+// `found` best lines (best first), dropping the last when `found` = `keep`.
+void insertLine(SearchWorker& worker, int found, int keep, Move move, int32_t score, const PlyRecord* child) {
+    int at = found < keep ? found : keep - 1;
+    while (at > 0 && worker.lines[at - 1].score < score) {
+        worker.lines[at] = worker.lines[at - 1];
+        at--;
+    }
+    RootLine& line = worker.lines[at];
+    int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
+    line.move = move;
+    line.score = score;
+    line.pv[0] = {move, 0};
+    for (int i = 0; i < length; i++) line.pv[i + 1] = child->pv[i];
+    line.pvLength = length + 1;
+}
+
+// The move loop of an iteration with several lines: the first `keep` moves
+// get full windows, each later move a zero window at the weakest line's
+// score and, when it beats it, a full search. The lines are reported once
+// the iteration is complete; the root variation becomes the best of them.
+int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
+    Position& pos = worker.pos;
+    PlyRecord* child = root + 1;
+    int rootDepth = root->depth;
+    int found = 0;
+    for (int i = 0; i < worker.rootMoves.count; i++) {
+        RootMove& rm = worker.rootMoves.moves[i];
+        setCurrentMove(worker, root, i + 1, rm);
+        uint64_t nodesBefore = worker.nodeCount;
+        makeMove(pos, root, rm.move);
+        int childDepth = rootChildDepth(worker, child, rm.move, rootDepth);
+        child->depth = childDepth;
+        int32_t floor = found < keep ? -kInfinity : worker.lines[keep - 1].score;
+        int32_t score;
+        if (found < keep) {
+            score = -pvSearch(worker, child, -kInfinity, kInfinity);
+        } else {
+            score = -zwSearch(worker, child, -floor - 1, -floor);
+            if (score > floor && !searchStopped(worker)) {
+                worker.stats.pvReSearches++;
+                child->depth = childDepth;
+                score = -pvSearch(worker, child, -kInfinity, -floor);
+            }
+        }
+        rm.bonus = 0;
+        rm.nodes = worker.nodeCount - nodesBefore;
+        unmakeMove(pos, root, rm.move);
+        if (searchStopped(worker)) return 0;
+        if (found == keep && score <= floor) continue;
+        if (found > 0 && score > worker.lines[0].score) worker.rootChanged = true;
+        insertLine(worker, found, keep, rm.move, score, child);
+        if (found < keep) found++;
+    }
+    for (int i = 0; i < found; i++) {
+        setRootLine(root, worker.lines[i]);
+        reportLine(worker, worker.iterDepth, worker.lines[i].score, i + 1);
+    }
+    setRootLine(root, worker.lines[0]);
+    if (!worker.control->timeUp) ttStore(worker, root, worker.lines[0].move, worker.lines[0].score, -kInfinity, kInfinity, 1);
+    return worker.lines[0].score;
+}
+
 }  // namespace
 
 // Pass set-up: statistics, tables, clock, the previous variation.
@@ -250,6 +337,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
     sortRootMoves(worker);
     worker.killers.killers[5][0] = worker.killers.killers[5][1] = 0;
     worker.killers.mateKillers[5][0] = worker.killers.mateKillers[5][1] = 0;
+    if (lineCount(worker) > 1) return searchLines(worker, root, lineCount(worker));
 
     int32_t windowAlpha = alpha;
     int32_t best = -kInfinity;
@@ -260,14 +348,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
         setCurrentMove(worker, root, i + 1, rm);
         uint64_t nodesBefore = worker.nodeCount;
         makeMove(pos, root, rm.move);
-        int extension = 0;
-        if (child->checkCount) {
-            worker.stats.checkExtensions++;
-            extension = 1;
-        } else if (isPawnToSeventh(rm.move)) {
-            extension = 1;
-        }
-        int childDepth = rootDepth - 1 + extension;
+        int childDepth = rootChildDepth(worker, child, rm.move, rootDepth);
         child->depth = childDepth;
         int32_t score;
         if (i == 0) {

@@ -22,9 +22,11 @@ enum EngineState : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdl
 // the engine layer at the start of every think.
 //   showCurrLine   UCI: send "info currline" lines ("UCI_ShowCurrLine")
 //   moveOverhead   ms kept off every clock deadline for the way of the move to the GUI ("Move Overhead")
+//   multiPv        root lines searched with full windows and reported ("MultiPV"; 0 or 1: one)
 struct SearchSettings {
     bool showCurrLine;
     int32_t moveOverhead;
+    int32_t multiPv;
 };
 
 // Room for every legal move of a chess position (at most 218).
@@ -189,6 +191,18 @@ struct RootMoveList {
     int count;
 };
 
+// RootLine: one of the best root lines of an iteration searched with
+// several lines: its first move, score and variation.
+struct RootLine {
+    Move move;
+    int32_t score;
+    int32_t pvLength;
+    MoveEntry pv[kMaxPly];
+};
+
+// Most root lines one iteration searches ("MultiPV").
+constexpr int kMaxMultiPv = 64;
+
 // The previous search's variation by ply (entry 0 unused).
 constexpr int kPrevPvSize = 130;
 
@@ -211,6 +225,7 @@ constexpr int kPrevPvSize = 130;
 //   ttStoreEnabled        stores keep their depth (off: move hints only)
 //   killers, history, counterMoves, triedMoves   move-ordering knowledge
 //   rootMoves             the root move list of the running search
+//   lines                 the best root lines of the running iteration, best first
 //   prevPV                the previous search's variation; survives between searches
 //   stats                 counters of the running pass
 //   nextInfoTime, nextCurrLineTime   earliest times of the next UCI info and
@@ -245,6 +260,7 @@ struct SearchWorker {
     CounterMoveTable counterMoves;
     TriedMoves triedMoves;
     RootMoveList rootMoves;
+    RootLine lines[kMaxMultiPv];
     MoveEntry prevPV[kPrevPvSize];
     SearchStats stats;
     int32_t nextInfoTime;
