@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/output.h"
 #include "eval/evalcache.h"
@@ -20,13 +21,13 @@ constexpr int64_t kHelperPawnHashBytes = 1000000;
 constexpr uint64_t kPublishInterval = 4096;
 
 SearchWorker* buildHelper(SearchControl& control, int index) {
-    auto* helper = static_cast<SearchWorker*>(std::calloc(1, sizeof(SearchWorker)));
+    auto* helper = new (std::nothrow) SearchWorker{};  // zero-filled, the game record's lists built
     if (!helper) return nullptr;
     bool cache = allocateEvalCache(helper->eval.cache);
     if (!cache || !allocatePawnHash(helper->eval.pawnHash, kHelperPawnHashBytes)) {
         std::free(helper->eval.cache.entries);
         std::free(helper->eval.pawnHash.entries);
-        std::free(helper);
+        delete helper;
         return nullptr;
     }
     helper->control = &control;
@@ -36,7 +37,7 @@ SearchWorker* buildHelper(SearchControl& control, int index) {
 
 // The helper's position becomes the main worker's, move lists rebased on its own stack.
 void copyRoot(Position& to, const Position& from) {
-    std::memcpy(static_cast<void*>(&to), &from, sizeof to);
+    to = from;
     for (int i = 0; i < kMaxPly; i++)
         if (from.ply[i].listStart) to.ply[i].listStart = to.moveStack + (from.ply[i].listStart - from.moveStack);
 }
