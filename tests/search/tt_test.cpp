@@ -5,6 +5,10 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "search_helpers.h"
 
 namespace {
@@ -184,6 +188,44 @@ TEST_F(TableTest, WithoutStorageProbesFindNothingAndStoresDoNothing) {
     EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
     ttClear();
     EXPECT_EQ(ttHashFull(ctx->worker.stats.ttNewEntries), 0);
+}
+
+// Two workers store different results for one key at once while a third
+// probes it: every hit is one of the two stores whole (move, score and depth
+// together), never a mixture, whatever the interleaving.
+TEST_F(TableTest, ConcurrentStoresOfOneKeyNeverMix) {
+    struct Result {
+        Move move;
+        int32_t score;
+        int depth;
+    };
+    const Result stores[2] = {{0x1234, 120, 5}, {0xABCDE, -32700, 9}};
+    std::atomic<bool> done{false};
+    auto writer = [&](const Result& result) {
+        auto worker = std::make_unique<SearchWorker>();
+        worker->ttStoreEnabled = true;
+        PlyRecord r = keyed(42, 0x5550, result.depth);
+        while (!done) ttStoreBound(*worker, &r, result.move, result.score, kBoundExact, 1);
+    };
+    std::thread first(writer, stores[0]), second(writer, stores[1]);
+    auto reader = std::make_unique<SearchWorker>();
+    PlyRecord r = keyed(42, 0x5550);
+    int hits = 0, mixed = 0;
+    for (int i = 0; i < 200000; i++) {
+        const TTEntry* entry = ttProbe(*reader, &r);
+        if (!entry) continue;
+        hits++;
+        bool whole = false;
+        for (const Result& result : stores)
+            whole |= ttMove(*entry) == result.move && entry->score == scoreToTable(result.score, 1) &&
+                     entry->depthPlusOne == result.depth + 1;
+        if (!whole) mixed++;
+    }
+    done = true;
+    first.join();
+    second.join();
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(mixed, 0) << "of " << hits << " hits";
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
