@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "base/output.h"
 #include "search/worker.h"
@@ -21,11 +22,11 @@ struct TTSlot {
 static_assert(sizeof(TTSlot) == sizeof(TTEntry), "a slot holds one entry");
 
 // TranspositionTable: the one table of the engine, shared by every search
-// worker. The raw block, its 64-byte-aligned base, the entry count (a power
-// of two), the bucket mask and the current generation. Only the engine
-// thread allocates, clears or ages it, and never while a search runs.
+// worker. Its slots (aligned to huge pages, so each bucket is one cache
+// line), the entry count (a power of two), the bucket mask and the current
+// generation. Only the engine thread allocates, clears or ages it, and never
+// while a search runs.
 struct TranspositionTable {
-    void* block;
     TTSlot* base;
     uint32_t entries;
     uint32_t mask;
@@ -33,6 +34,8 @@ struct TranspositionTable {
 };
 
 TranspositionTable table;
+
+constexpr size_t kHugePageBytes = 2 * 1024 * 1024;  // the table is allocated in whole pages of this size
 
 uint32_t keyHigh(const PlyRecord* record) { return uint32_t(record->key >> 32); }
 
@@ -134,8 +137,7 @@ uint32_t ttEntriesFor(int32_t megabytes) {
 }
 
 void ttFree() {
-    std::free(table.block);
-    table.block = nullptr;
+    std::free(table.base);
     table.base = nullptr;
     table.entries = 0;
     table.mask = 0;
@@ -146,14 +148,15 @@ int ttAllocateMegabytes(int32_t megabytes) {
     uint32_t entries = ttEntriesFor(megabytes);
     size_t bytes = size_t(entries) * sizeof(TTSlot);
     guiDebug("%d Kbytes main hash memory (%d entries)", int(bytes / 1024), int(entries));
-    void* block = std::malloc(bytes + 4 * sizeof(TTSlot));
+    // Whole huge pages: a probe then seldom misses the page-table cache.
+    size_t pages = (bytes + kHugePageBytes - 1) / kHugePageBytes;
+    void* block = std::aligned_alloc(kHugePageBytes, pages * kHugePageBytes);
     if (!block) {
         guiDebug("Can't allocate hash memory: %d bytes", int(bytes));
         return 0;
     }
-    uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t(63);
-    table.block = block;
-    table.base = reinterpret_cast<TTSlot*>(aligned);
+    madvise(block, pages * kHugePageBytes, MADV_HUGEPAGE);  // a hint: without huge pages, small ones serve
+    table.base = static_cast<TTSlot*>(block);
     table.entries = entries;
     table.mask = entries - 4;
     std::memset(static_cast<void*>(table.base), 0, bytes);
