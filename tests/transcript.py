@@ -85,6 +85,19 @@ def parse(path):
     return cases
 
 
+# Steps for scripts that build their cases in Python (line number 0).
+def send(text):
+    return ("send", text, 0)
+
+
+def expect(text):
+    return ("exact", text, 0)
+
+
+def expect_match(pattern):
+    return ("regex", re.compile(pattern), 0)
+
+
 def reader(stream, lines):
     for raw in iter(stream.readline, b""):
         lines.put(raw.decode("utf-8", "replace").rstrip("\n"))

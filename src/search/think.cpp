@@ -110,6 +110,14 @@ int rootChildDepth(SearchWorker& worker, const PlyRecord* child, Move move, int 
     return rootDepth - 1 + extension;
 }
 
+// Makes the root move and sets its child's depth, which it returns.
+int enterRootMove(SearchWorker& worker, PlyRecord* root, Move move, int rootDepth) {
+    makeMove(worker.pos, root, move);
+    PlyRecord* child = root + 1;
+    child->depth = rootChildDepth(worker, child, move, rootDepth);
+    return child->depth;
+}
+
 // Root lines searched with several lines: how many the iteration keeps.
 int lineCount(const SearchWorker& worker) {
     int wanted = worker.control->settings.multiPv;
@@ -151,9 +159,7 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
         RootMove& rm = worker.rootMoves.moves[i];
         setCurrentMove(worker, root, i + 1, rm);
         uint64_t nodesBefore = worker.nodeCount;
-        makeMove(pos, root, rm.move);
-        int childDepth = rootChildDepth(worker, child, rm.move, rootDepth);
-        child->depth = childDepth;
+        int childDepth = enterRootMove(worker, root, rm.move, rootDepth);
         int32_t floor = found < keep ? -kInfinity : worker.lines[keep - 1].score;
         int32_t score;
         if (found < keep) {
@@ -347,9 +353,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
         RootMove& rm = worker.rootMoves.moves[i];
         setCurrentMove(worker, root, i + 1, rm);
         uint64_t nodesBefore = worker.nodeCount;
-        makeMove(pos, root, rm.move);
-        int childDepth = rootChildDepth(worker, child, rm.move, rootDepth);
-        child->depth = childDepth;
+        int childDepth = enterRootMove(worker, root, rm.move, rootDepth);
         int32_t score;
         if (i == 0) {
             score = -pvSearch(worker, child, -beta, -alpha);

@@ -18,6 +18,7 @@ import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import transcript  # noqa: E402
+from transcript import expect, expect_match, send  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 ENGINE = os.path.join(BUILD, "quillon")
@@ -28,18 +29,6 @@ STOCKFISH = shutil.which("stockfish") or shutil.which("stockfish", path="/usr/ga
 
 def perft_line(depth, leaves, mark=""):
     return ("regex", re.compile(rf"{mark}{depth}\t\d+\.\d \t +{leaves} +\d+k"), 0)
-
-
-def send(text):
-    return ("send", text, 0)
-
-
-def expect(text):
-    return ("exact", text, 0)
-
-
-def expect_match(pattern):
-    return ("regex", re.compile(pattern), 0)
 
 
 def no_refusal(pattern=r"Illegal move.*|.*we have a problem.*"):

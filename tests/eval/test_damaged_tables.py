@@ -21,6 +21,7 @@ import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import transcript  # noqa: E402
+from transcript import expect, expect_match, send  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 ENGINE = os.path.join(BUILD, "quillon")
@@ -30,18 +31,6 @@ KQK = "k7/8/2K5/8/8/8/8/2Q5 w - - 0 1"
 KQK_MOVES = set("c1a1 c1b1 c1d1 c1e1 c1f1 c1g1 c1h1 c1b2 c1c2 c1d2 c1a3 c1c3 c1e3 c1c4 c1f4 c1c5 c1g5 c1h6 "
                 "c6b5 c6c5 c6d5 c6b6 c6d6 c6d7 c6c7".split())
 FLIPPED_SHARE = 0.02
-
-
-def send(text):
-    return ("send", text, 0)
-
-
-def expect(text):
-    return ("exact", text, 0)
-
-
-def expect_match(pattern):
-    return ("regex", re.compile(pattern), 0)
 
 
 def first_block(data):
