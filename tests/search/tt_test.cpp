@@ -201,13 +201,19 @@ TEST_F(TableTest, ConcurrentStoresOfOneKeyNeverMix) {
     };
     const Result stores[2] = {{0x1234, 120, 5}, {0xABCDE, -32700, 9}};
     std::atomic<bool> done{false};
+    std::atomic<int> writing{0};
     auto writer = [&](const Result& result) {
         auto worker = std::make_unique<SearchWorker>();
         worker->ttStoreEnabled = true;
         PlyRecord r = keyed(42, 0x5550, result.depth);
+        ttStoreBound(*worker, &r, result.move, result.score, kBoundExact, 1);
+        writing++;
         while (!done) ttStoreBound(*worker, &r, result.move, result.score, kBoundExact, 1);
     };
     std::thread first(writer, stores[0]), second(writer, stores[1]);
+    // The probes begin once both writers are at work, however late a busy
+    // machine starts them.
+    while (writing < 2) std::this_thread::yield();
     auto reader = std::make_unique<SearchWorker>();
     PlyRecord r = keyed(42, 0x5550);
     int hits = 0, mixed = 0;
