@@ -1,7 +1,7 @@
 """The bench command: "quillon bench 6" searches the 30 bench positions, one
 line each, ends with "N nodes N nps" and exits 0; its node count is the
-search benchmark's (bench/search) at the same depth, so the two lists of
-positions agree. A depth that is no number from 1 to 64 is refused. The
+search benchmark's (bench/search) at the same depth: the engine's own search
+and the developer tool's count alike. A depth that is no number from 1 to 64 is refused. The
 argument is the build folder."""
 
 import os
