@@ -2,8 +2,7 @@
 // the time and the move for each, then the totals (the node total is the
 // search's signature).
 //
-//   quillon-search [-d depth] [-t threads] [-b | FEN ...]   positions: the bench positions (-b), the
-//                                                          arguments or, one a line, standard input
+//   quillon-search [-d depth] [-t threads] [FEN ...]     positions from the arguments or, one a line, from standard input
 //
 // A line may hold four FEN fields (EPD) or six; anything after them is ignored.
 
@@ -47,8 +46,6 @@ int main(int argc, char** argv) {
             depth = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc)
             threads = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "-b") == 0)
-            fens.assign(kBenchPositions, kBenchPositions + kBenchPositionCount);
         else
             fens.push_back(fenOf(argv[i]));
     }
@@ -58,7 +55,7 @@ int main(int argc, char** argv) {
             if (!line.empty() && line[0] != '#') fens.push_back(fenOf(line));
     }
     if (depth < 1 || depth > 64 || threads < 1 || threads > 256 || fens.empty()) {
-        std::fprintf(stderr, "usage: %s [-d depth 1-64] [-t threads 1-256] [-b | FEN ...]  (or FENs on standard input)\n",
+        std::fprintf(stderr, "usage: %s [-d depth 1-64] [-t threads 1-256] [FEN ...]  (or FENs on standard input)\n",
                      argv[0]);
         return 2;
     }
