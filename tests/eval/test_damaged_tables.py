@@ -103,19 +103,18 @@ class DamagedTables(unittest.TestCase):
         self.assertEqual(len(moves), 2)
         self.assertLessEqual(set(moves), KQK_MOVES)
 
-    def test_randomised_blocks_behind_an_intact_index(self):
+    def kqk_damaged_in_every_scheme(self, damage, label):
         for scheme in range(1, 5):
             with self.subTest(scheme=scheme):
-                folder = self.copy(scheme, f"random{scheme}")
-                randomise_blocks(os.path.join(folder, f"kqk.gtb.cp{scheme}"), self.rng)
+                folder = self.copy(scheme, f"{label}{scheme}")
+                damage(os.path.join(folder, f"kqk.gtb.cp{scheme}"), self.rng)
                 self.refused(folder, rf"kqk\.gtb\.cp{scheme}")
 
+    def test_randomised_blocks_behind_an_intact_index(self):
+        self.kqk_damaged_in_every_scheme(randomise_blocks, "random")
+
     def test_two_percent_of_the_blocks_bits_flipped(self):
-        for scheme in range(1, 5):
-            with self.subTest(scheme=scheme):
-                folder = self.copy(scheme, f"flipped{scheme}")
-                flip_bits(os.path.join(folder, f"kqk.gtb.cp{scheme}"), self.rng)
-                self.refused(folder, rf"kqk\.gtb\.cp{scheme}")
+        self.kqk_damaged_in_every_scheme(flip_bits, "flipped")
 
     def test_a_damaged_uncompressed_table(self):
         tables = sorted(glob.glob(f"{DEBIAN}/*/*.gtb"))
