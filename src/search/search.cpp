@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "search/search.h"
 
 #include <cstring>
@@ -230,7 +231,12 @@ bool historyPrunes(const SearchWorker& worker, Move move, int depth, Move threat
 bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
     if (++worker.nodeCount < worker.nextPoll) return false;
     if (worker.helperIndex) return helperCheckpoint(worker);
-    worker.nextPoll = worker.nodeCount + kPollInterval;
+    if (worker.nodeCount < worker.nextCommandPoll) {
+        worker.nextPoll = std::min(worker.nodeCount + kClockCheckInterval, worker.nextCommandPoll);
+        return checkHardDeadline(worker);
+    }
+    worker.nextCommandPoll = worker.nodeCount + kPollInterval;
+    worker.nextPoll = std::min(worker.nodeCount + kClockCheckInterval, worker.nextCommandPoll);
     worker.control->hooks.poll(worker.control->hooks.owner);
     checkTime(worker);
     if (searchStopped(worker)) return true;

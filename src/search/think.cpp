@@ -221,7 +221,8 @@ void prepareIterations(SearchWorker& worker) {
     // A node limit below the first poll brings that poll forward; a larger one
     // must not delay it, since no command (not even a stop) reaches the search
     // before its first poll.
-    worker.nextPoll = worker.control->nodeLimit && worker.control->nodeLimit < kFirstPoll ? worker.control->nodeLimit : kFirstPoll;
+    worker.nextCommandPoll = worker.control->nodeLimit && worker.control->nodeLimit < kFirstPoll ? worker.control->nodeLimit : kFirstPoll;
+    worker.nextPoll = worker.nextCommandPoll;
     root->evalValid = 0;
     worker.tbhits = 0;
     worker.eval.bitbaseHits = 0;

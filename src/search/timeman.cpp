@@ -41,6 +41,11 @@ uint32_t wholeGameBase(const SearchWorker& worker, uint32_t remaining) {
     return increment + (remaining - increment) / kMovesHorizon;
 }
 
+void endAtHardDeadline(SearchWorker& worker) {
+    guiDebug("time limit reached ...");
+    worker.control->timeUp = true;
+}
+
 }  // namespace
 
 void setTimeControl(SearchControl& control, int32_t moves, int32_t base, int32_t increment) {
@@ -93,6 +98,13 @@ void allocateTime(SearchWorker& worker, bool ponderHit) {
              ponderHit ? "ponder" : "nowhere");
 }
 
+bool checkHardDeadline(SearchWorker& worker) {
+    if (worker.iterDepth == 1 || worker.control->engineState != kThinking) return false;
+    if (msClock() < worker.control->hardDeadline) return false;
+    endAtHardDeadline(worker);
+    return true;
+}
+
 void checkTime(SearchWorker& worker) {
     if (worker.iterDepth == 1) return;
     int32_t now = msClock();
@@ -100,8 +112,7 @@ void checkTime(SearchWorker& worker) {
     sendInfoLine(worker, false);
     if (worker.control->engineState != kThinking) return;
     if (now >= worker.control->hardDeadline) {
-        guiDebug("time limit reached ...");
-        worker.control->timeUp = true;
+        endAtHardDeadline(worker);
     } else if (now >= worker.control->softDeadline) {
         if (worker.control->canStop) worker.control->timeUp = true;
     } else if (worker.control->nodeLimit != 0 && searchNodes(worker) > worker.control->nodeLimit) {

@@ -30,6 +30,10 @@ void allocateTime(SearchWorker& worker, bool ponderHit);
 // the stop rule allows it, or at the node limit. Never in iteration 1.
 void checkTime(SearchWorker& worker);
 
+// Between two looks at the GUI's commands: ends a playing search (timeUp)
+// once its hard deadline has passed, and says so. Never in iteration 1.
+bool checkHardDeadline(SearchWorker& worker);
+
 // Score-drop rule for a variation reported at `depth` with `score` and
 // first move `firstMove`: keeps the search going when the score falls.
 void applyScoreDrop(SearchWorker& worker, int depth, int32_t score, Move firstMove);

@@ -46,6 +46,7 @@ constexpr int kStandPatPly = 125;                    // deeper nodes return the 
 
 // Polling and iterations.
 constexpr uint64_t kPollInterval = 10000;            // nodes between two looks at the GUI's commands
+constexpr uint64_t kClockCheckInterval = 1024;      // nodes between two looks at the hard deadline, so that a slow build stops on time
 constexpr uint64_t kFirstPoll = 2000;                // nodes before the first look at the mailbox
 constexpr int kMaxIterations = 64;                   // deepest iteration
 constexpr int32_t kLongMate = 32267;                 // a mate score repeated beyond this ends a playing search
@@ -53,4 +54,4 @@ constexpr int32_t kLongMate = 32267;                 // a mate score repeated be
 // Time.
 constexpr int32_t kClockReserve = 500;               // ms kept back from the clock
 constexpr uint32_t kMovesHorizon = 30;               // moves a remaining clock is spread over at most
-constexpr int32_t kAnswerSlack = 10;                 // ms from a movetime deadline to the answer: one poll interval and the unwinding
+constexpr int32_t kAnswerSlack = 10;                 // ms from a movetime deadline to the answer: one look at the clock and the unwinding

@@ -214,7 +214,8 @@ constexpr int kPrevPvSize = 130;
 //   helperIndex           0 for the main worker, 1.. for the helpers
 //   eval                  the evaluation's scratch, counters, cache and pawn hash
 //   nodeCount             nodes of the running search
-//   nextPoll              node count of the next look at the GUI's commands
+//   nextPoll              node count of the next look at the clock or the GUI's commands
+//   nextCommandPoll       node count of the next look at the GUI's commands
 //   rootMoveCount         legal root moves; currentMoveNumber is 1-based
 //   currentMoveSan, currentMoveText   SAN and coordinates of the root move being searched
 //   iterDepth, selDepth   depth of the running iteration, deepest ply reached
@@ -239,6 +240,7 @@ struct SearchWorker {
 
     uint64_t nodeCount;
     uint64_t nextPoll;
+    uint64_t nextCommandPoll;
     int32_t rootMoveCount;
     int32_t currentMoveNumber;
     char currentMoveSan[16];

@@ -228,6 +228,42 @@ TEST_F(TimeCheckTest, MovenowEndsTheSearchAtTheNextCheck) {
     EXPECT_TRUE(check());
 }
 
+// A slow build searches few nodes between two looks at the GUI's commands;
+// the clock is read far more often, so a passed hard deadline ends the search
+// within one clock interval, and without a look at the commands.
+TEST_F(TimeCheckTest, HardDeadlineIsSeenBetweenTwoCommandPolls) {
+    static int polls;
+    polls = 0;
+    SearchHooks engineHooks = ctx->control.hooks;
+    ctx->control.hooks.poll = [](void*) { polls++; };
+    ctx->worker.nodeCount = 0;
+    ctx->worker.nextPoll = kClockCheckInterval;
+    ctx->worker.nextCommandPoll = 100 * kClockCheckInterval;
+    PlyRecord* root = ctx->worker.pos.ply;
+    auto nodesUntilStop = [&] {
+        testing::internal::CaptureStdout();
+        uint64_t nodes = 0;
+        while (nodes < 200 * kClockCheckInterval && !countNodeAndPoll(ctx->worker, root)) nodes++;
+        output = testing::internal::GetCapturedStdout();
+        return nodes;
+    };
+    ctx->control.hardDeadline = ctx->control.softDeadline = ctx->control.searchStart;
+    EXPECT_LT(nodesUntilStop(), kClockCheckInterval);
+    EXPECT_EQ(polls, 0);
+    EXPECT_EQ(output, "# time limit reached ...\n");
+
+    // Before the deadline the commands are polled on their own schedule.
+    ctx->control.timeUp = false;
+    ctx->control.hardDeadline = ctx->control.softDeadline = msClock() + 60000;
+    ctx->worker.nodeCount = 0;
+    ctx->worker.nextPoll = kClockCheckInterval;
+    ctx->worker.nextCommandPoll = 10 * kClockCheckInterval;
+    for (uint64_t i = 0; i < 10 * kClockCheckInterval; i++) countNodeAndPoll(ctx->worker, root);
+    EXPECT_EQ(polls, 1);
+    EXPECT_FALSE(ctx->control.timeUp);
+    ctx->control.hooks = engineHooks;
+}
+
 TEST_F(TimeCheckTest, ScoreDropRule) {
     ctx->worker.refScore = 50;
     ctx->worker.prevBestMove = 77;
