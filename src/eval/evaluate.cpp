@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include "eval/bitbase.h"
 #include "eval/endgame.h"
@@ -48,6 +50,12 @@ void traceRow(EvalWorker& eval, const char* name) {
         eval.tracedMid[c] = work.midScore[c];
         eval.tracedEnd[c] = work.endScore[c];
     }
+}
+
+// Runs the term steps in order, each a direct call, with its trace row.
+template <std::size_t... Step>
+void runTermSteps(EvalWorker& eval, const Position& pos, const PlyRecord& record, std::index_sequence<Step...>) {
+    ((kTermSteps[Step].run(pos, record, eval.work), traceRow(eval, kTermSteps[Step].name)), ...);
 }
 
 int32_t finish(PlyRecord& record, int32_t score, int32_t kind) {
@@ -227,10 +235,7 @@ int32_t fullEvaluation(EvalWorker& eval, const Position& pos, PlyRecord& record)
     startTerms(pos, work);
     eval.tracedMid[0] = eval.tracedMid[1] = eval.tracedEnd[0] = eval.tracedEnd[1] = 0;
     traceRow(eval, "pawns");
-    for (const TermStep& step : kTermSteps) {
-        step.run(pos, record, work);
-        traceRow(eval, step.name);
-    }
+    runTermSteps(eval, pos, record, std::make_index_sequence<std::size(kTermSteps)>());
     materialTerms(pos, work, kBlack);
     materialTerms(pos, work, kWhite);
     traceRow(eval, "material");
