@@ -51,21 +51,25 @@ Bitboard passedPawns(Bitboard own, Bitboard enemy, int colour) {
     return passed;
 }
 
-// Free squares behind the colour's pawns, summed over the files.
+// The squares of `set` and all squares ahead of them on their files.
+Bitboard fillAhead(Bitboard set, int colour) {
+    for (int step = 8; step <= 32; step *= 2) set |= colour == kWhite ? set << step : set >> step;
+    return set;
+}
+
+// The squares of `set` moved one rank ahead (or back) for the colour.
+Bitboard oneAhead(Bitboard set, int colour) { return colour == kWhite ? set << 8 : set >> 8; }
+Bitboard oneBack(Bitboard set, int colour) { return colour == kWhite ? set >> 8 : set << 8; }
+
+// Free squares behind the colour's pawns: on each file, the empty squares from
+// its second rank up to the first pawn of either colour (six on a file without
+// one), one fewer where that pawn is its own and blocked by an enemy pawn.
 int rearSpace(Bitboard own, Bitboard enemy, int colour) {
-    int total = 0;
-    for (int f = 0; f < 8; ++f) {
-        int count = 6;
-        for (int k = 2; k <= 7; ++k) {
-            int s = squareAt(f, rankIndex(colour, k));
-            if (!((own | enemy) & squareBit(s))) continue;
-            count = k - 2;
-            if ((own & squareBit(s)) && (enemy & squareBit(s + forward(colour)))) count -= 1;
-            break;
-        }
-        total += count;
-    }
-    return total;
+    const Bitboard area = ~(rankMask(rankIndex(colour, 1)) | rankMask(rankIndex(colour, 8)));
+    const Bitboard pawns = (own | enemy) & area;
+    const Bitboard shadow = fillAhead(pawns, colour);
+    const Bitboard first = pawns & ~oneAhead(shadow, colour);
+    return std::popcount(area & ~shadow) - std::popcount(first & own & oneBack(enemy, colour));
 }
 
 // Shelter penalties of a king of `colour` on each file.
