@@ -38,24 +38,27 @@ constexpr TermStep kTermSteps[] = {
     {"king safety", evalKingSafety},
 };
 
-// Adds a row to the running trace, if any: what the scores gained since the last row.
+// Adds a row to the running trace: what the scores gained since the last row.
+// Tracing is chosen when compiling, so the search's evaluations carry no trace code.
+template <bool Traced>
 void traceRow(EvalWorker& eval, const char* name) {
-    if (!eval.trace) return;
-    const EvalWork& work = eval.work;
-    EvalTraceRow& row = eval.trace->rows[eval.trace->rowCount++];
-    row.name = name;
-    for (int c = 0; c < 2; ++c) {
-        row.mid[c] = work.midScore[c] - eval.tracedMid[c];
-        row.end[c] = work.endScore[c] - eval.tracedEnd[c];
-        eval.tracedMid[c] = work.midScore[c];
-        eval.tracedEnd[c] = work.endScore[c];
+    if constexpr (Traced) {
+        const EvalWork& work = eval.work;
+        EvalTraceRow& row = eval.trace->rows[eval.trace->rowCount++];
+        row.name = name;
+        for (int c = 0; c < 2; ++c) {
+            row.mid[c] = work.midScore[c] - eval.tracedMid[c];
+            row.end[c] = work.endScore[c] - eval.tracedEnd[c];
+            eval.tracedMid[c] = work.midScore[c];
+            eval.tracedEnd[c] = work.endScore[c];
+        }
     }
 }
 
 // Runs the term steps in order, each a direct call, with its trace row.
-template <std::size_t... Step>
+template <bool Traced, std::size_t... Step>
 void runTermSteps(EvalWorker& eval, const Position& pos, const PlyRecord& record, std::index_sequence<Step...>) {
-    ((kTermSteps[Step].run(pos, record, eval.work), traceRow(eval, kTermSteps[Step].name)), ...);
+    ((kTermSteps[Step].run(pos, record, eval.work), traceRow<Traced>(eval, kTermSteps[Step].name)), ...);
 }
 
 int32_t finish(PlyRecord& record, int32_t score, int32_t kind) {
@@ -181,6 +184,7 @@ void oneSidedRecognizers(EvalWorker& eval, const Position& pos, const PlyRecord&
 
 // Both phases weighted by the enemy's material, the difference
 // scaled for the side ahead and rounded toward zero to an even number.
+template <bool Traced>
 int32_t combine(EvalWorker& eval, const PlyRecord& record) {
     const EvalWork& work = eval.work;
     const int stm = record.side, opp = stm ^ 1;
@@ -193,7 +197,7 @@ int32_t combine(EvalWorker& eval, const PlyRecord& record) {
                    work.endScore[c] * endPhaseWeight[p] / 8;
     }
     int32_t d = total[stm] - total[opp];
-    if (eval.trace) {
+    if constexpr (Traced) {
         for (int c = 0; c < 2; ++c) eval.trace->base[c] = base[c], eval.trace->total[c] = total[c];
         eval.trace->difference = d;
     }
@@ -202,6 +206,7 @@ int32_t combine(EvalWorker& eval, const PlyRecord& record) {
     return d >= 0 ? d & ~1 : -((-d) & ~1);
 }
 
+template <bool Traced>
 int32_t fullEvaluation(EvalWorker& eval, const Position& pos, PlyRecord& record) {
     EvalWork& work = eval.work;
     work = EvalWork{};
@@ -233,16 +238,16 @@ int32_t fullEvaluation(EvalWorker& eval, const Position& pos, PlyRecord& record)
     if (wrongBishopRule(pos, record, work, score)) return score;
 
     startTerms(pos, work);
-    eval.tracedMid[0] = eval.tracedMid[1] = eval.tracedEnd[0] = eval.tracedEnd[1] = 0;
-    traceRow(eval, "pawns");
-    runTermSteps(eval, pos, record, std::make_index_sequence<std::size(kTermSteps)>());
+    if constexpr (Traced) eval.tracedMid[0] = eval.tracedMid[1] = eval.tracedEnd[0] = eval.tracedEnd[1] = 0;
+    traceRow<Traced>(eval, "pawns");
+    runTermSteps<Traced>(eval, pos, record, std::make_index_sequence<std::size(kTermSteps)>());
     materialTerms(pos, work, kBlack);
     materialTerms(pos, work, kWhite);
-    traceRow(eval, "material");
+    traceRow<Traced>(eval, "material");
     oppositeBishops(pos, work);
     oneSidedRecognizers(eval, pos, record);
-    int32_t d = combine(eval, record);
-    if (eval.trace) eval.trace->complete = true;
+    int32_t d = combine<Traced>(eval, record);
+    if constexpr (Traced) eval.trace->complete = true;
     ++eval.stats.evaluations;
     evalCacheStore(eval.cache, record, d);
     return finish(record, d, kEvalPlain);
@@ -259,14 +264,14 @@ int32_t evaluate(EvalWorker& eval, const Position& pos, PlyRecord& record, int32
         ++eval.stats.evaluations;
         return finish(record, hit->score, kEvalPlain);
     }
-    return fullEvaluation(eval, pos, record);
+    return fullEvaluation<false>(eval, pos, record);
 }
 
 int32_t evaluateTraced(EvalWorker& eval, const Position& pos, PlyRecord& record, EvalTrace& trace) {
     trace = EvalTrace{};
     eval.trace = &trace;
     record.evalKind = kEvalPlain;
-    int32_t score = fullEvaluation(eval, pos, record);
+    int32_t score = fullEvaluation<true>(eval, pos, record);
     trace.work = eval.work;
     eval.trace = nullptr;
     return score;
