@@ -72,19 +72,34 @@ int rearSpace(Bitboard own, Bitboard enemy, int colour) {
     return std::popcount(area & ~shadow) - std::popcount(first & own & oneBack(enemy, colour));
 }
 
+// The colour's k-th rank (1 ... 8) of `set` as a byte: bit f for file f.
+unsigned rankByte(Bitboard set, int colour, int k) { return unsigned(set >> (8 * rankIndex(colour, k))) & 0xFF; }
+
+// The files holding a square of `set` as a byte: bit f for file f.
+unsigned fileByte(Bitboard set) {
+    set |= set >> 32;
+    set |= set >> 16;
+    set |= set >> 8;
+    return unsigned(set) & 0xFF;
+}
+
 // Shelter penalties of a king of `colour` on each file.
 void computeShelter(Bitboard own, Bitboard enemy, int colour, int16_t shelter[8]) {
+    const unsigned own2 = rankByte(own, colour, 2), own3 = rankByte(own, colour, 3), own4 = rankByte(own, colour, 4);
+    const unsigned enemy2 = rankByte(enemy, colour, 2), enemy3 = rankByte(enemy, colour, 3),
+                   enemy4 = rankByte(enemy, colour, 4), enemy5 = rankByte(enemy, colour, 5);
+    const unsigned enemyFiles = fileByte(enemy);
     int32_t fileCost[8][2];  // [file][0 own pawns, 1 enemy storm]
     for (int f = 0; f < 8; ++f) {
-        auto at = [&](Bitboard set, int k) { return (set & squareBit(squareAt(f, rankIndex(colour, k)))) != 0; };
+        auto at = [f](unsigned byte) { return (byte >> f & 1) != 0; };
         int32_t w = kShelterFileWeight[f];
-        fileCost[f][0] = at(own, 2) ? 0 : at(own, 3) ? 12 : at(own, 4) ? w + 14 : 2 * w + 14;
-        fileCost[f][1] = at(enemy, 2)               ? 0
-                         : at(enemy, 3)             ? 25
-                         : at(enemy, 4)             ? 15
-                         : at(enemy, 5)             ? 5
-                         : !(enemy & fileMask[f]) ? w
-                                                    : 0;
+        fileCost[f][0] = at(own2) ? 0 : at(own3) ? 12 : at(own4) ? w + 14 : 2 * w + 14;
+        fileCost[f][1] = at(enemy2)          ? 0
+                         : at(enemy3)        ? 25
+                         : at(enemy4)        ? 15
+                         : at(enemy5)        ? 5
+                         : !at(enemyFiles)   ? w
+                                             : 0;
     }
     for (int k = 0; k < 8; ++k) {
         int32_t sum = 0;
