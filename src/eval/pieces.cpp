@@ -20,7 +20,7 @@ bool onSeventh(const Position& pos, int square, int colour) {
 
 // Outpost bonus of a knight or bishop; the endgame half only for knights.
 void addOutpost(EvalWork& work, int square, int colour, bool knight) {
-    int32_t o = outpostTable[relativeSquare[colour][square]];
+    int32_t o = outpostTable[colour][square];
     if (!o) return;
     int32_t h = o / 2 + 1;
     if (!(work.pawns->side[colour ^ 1].pawnAttacks & squareBit(square))) work.midScore[colour] += h;
@@ -83,18 +83,14 @@ void bishopsOf(const Position& pos, EvalWork& work, int colour, Bitboard& attack
 }
 
 // Open and half-open files, passers on the file, rooks shut in by their king.
-int32_t rookFileTerm(const Position& pos, const EvalWork& work, int square, int colour) {
+int32_t rookFileTerm(const EvalWork& work, int square, int colour, Bitboard shutIn) {
     const int enemy = colour ^ 1, f = fileOf(square);
     const PawnSide& own = work.pawns->side[colour];
     if (!own.pawnFiles[f]) return work.pawns->side[enemy].pawnFiles[f] ? 10 : 20;
     int32_t term = 0;
     if (!work.pawns->side[enemy].pawnFiles[f]) term += 4;
     if (own.passed & fileMask[f]) term += 10;
-    // Relative squares: the own back rank's a ... h squares are A8 ... H8.
-    int rook = relativeSquare[colour][square], king = relativeSquare[colour][pos.kingSquare[colour]];
-    if (((rook == A8 || rook == B8) && (king == B8 || king == C8)) ||
-        ((rook == G8 || rook == H8) && (king == F8 || king == G8)))
-        term -= 15;
+    if (shutIn & squareBit(square)) term -= 15;
     return term;
 }
 
@@ -102,6 +98,7 @@ void rooksOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksO
     const int code = kBlackRook + colour, enemy = colour ^ 1;
     const int32_t pawnTerm = 15 - 3 * pos.pieceCount[kBlackPawn + colour];
     const int enemyKingFile = fileOf(pos.kingSquare[enemy]);
+    const Bitboard shutIn = shutInRookMask[colour][pos.kingSquare[colour]];
     for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
         int s = std::countr_zero(set);
         Bitboard attacks = rookAttacks(s, pos.pieces[kOccupied]);
@@ -114,7 +111,7 @@ void rooksOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksO
             work.midScore[colour] += 10;
             work.endScore[colour] += 30;
         }
-        int32_t file = rookFileTerm(pos, work, s, colour);
+        int32_t file = rookFileTerm(work, s, colour, shutIn);
         work.midScore[colour] += file;
         work.endScore[colour] += file;
         attacksOut |= attacks;

@@ -14,10 +14,11 @@ int32_t queenMobility[29];
 int32_t passedRank[2][8];
 int32_t passerKingWeight[2][8];
 uint8_t distance[64][64];
-int32_t outpostTable[64];
+int32_t outpostTable[2][64];
 Bitboard outpostRegion[2];
 Bitboard trappedBishopMask[2][64];
 Bitboard blockedBishopMask[2][64];
+Bitboard shutInRookMask[2][64];
 int32_t kingAttackScale[16];
 
 const int32_t midPhaseWeight[24] = {0, 0, 0, 2, 4, 6, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
@@ -149,9 +150,25 @@ void initBishopMasks() {
     }
 }
 
+// Relative squares: the own back rank's a ... h squares are A8 ... H8.
+bool rookShutIn(int rook, int king) {
+    return ((rook == A8 || rook == B8) && (king == B8 || king == C8)) ||
+           ((rook == G8 || rook == H8) && (king == F8 || king == G8));
+}
+
+void initRookMasks() {
+    for (int c = 0; c < 2; ++c)
+        for (int king = 0; king < 64; ++king)
+            for (int rook = 0; rook < 64; ++rook)
+                if (rookShutIn(relativeSquare[c][rook], relativeSquare[c][king]))
+                    shutInRookMask[c][king] |= squareBit(rook);
+}
+
 void initOutposts() {
     for (int rank = 1; rank <= 4; ++rank)
-        for (int file = 2; file <= 5; ++file) outpostTable[squareAt(file, rank)] = kOutpostRows[rank - 1][file - 2];
+        for (int file = 2; file <= 5; ++file)
+            for (int c = 0; c < 2; ++c)
+                outpostTable[c][relativeSquare[c][squareAt(file, rank)]] = kOutpostRows[rank - 1][file - 2];
     outpostRegion[kBlack] = boxOf(2, 5, 1, 4);
     outpostRegion[kWhite] = boxOf(2, 5, 3, 6);
 }
@@ -167,6 +184,7 @@ void initEvalTables() {
     initPieceSquare(knightBase);
     initDistance();
     initBishopMasks();
+    initRookMasks();
     initOutposts();
     for (int i = 0; i < 16; ++i) kingAttackScale[i] = kKingAttackScale[i];
 }

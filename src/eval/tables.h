@@ -33,8 +33,8 @@ extern int32_t passerKingWeight[2][8];
 // distance[a][b]: the larger of the file and the rank difference.
 extern uint8_t distance[64][64];
 
-// outpostTable[relative square]: outpost value for knights and bishops.
-extern int32_t outpostTable[64];
+// outpostTable[colour][square]: outpost value for knights and bishops.
+extern int32_t outpostTable[2][64];
 
 // outpostRegion[colour]: black c2-f5, white c4-f7 (also the pawns' centre region).
 extern Bitboard outpostRegion[2];
@@ -42,6 +42,10 @@ extern Bitboard outpostRegion[2];
 // [colour][bishop square]: enemy pawns that trap a bishop there, own pawns that block it.
 extern Bitboard trappedBishopMask[2][64];
 extern Bitboard blockedBishopMask[2][64];
+
+// shutInRookMask[colour][king square]: own rook squares the king shuts in, the
+// back rank's a and b files with the king on b or c, g and h with it on f or g.
+extern Bitboard shutInRookMask[2][64];
 
 // kingAttackScale[attacker count], 0 ... 15.
 extern int32_t kingAttackScale[16];

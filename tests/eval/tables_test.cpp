@@ -56,10 +56,10 @@ TEST(EvalTables, MobilityPassersDistances) {
 }
 
 TEST(EvalTables, OutpostsAndBishopMasks) {
-    EXPECT_EQ(outpostTable[relativeSquare[kWhite][E5]], 7);
-    EXPECT_EQ(outpostTable[relativeSquare[kWhite][C7]], 3);
-    EXPECT_EQ(outpostTable[relativeSquare[kBlack][D4]], 7);
-    EXPECT_EQ(outpostTable[relativeSquare[kWhite][E3]], 0);
+    EXPECT_EQ(outpostTable[kWhite][E5], 7);
+    EXPECT_EQ(outpostTable[kWhite][C7], 3);
+    EXPECT_EQ(outpostTable[kBlack][D4], 7);
+    EXPECT_EQ(outpostTable[kWhite][E3], 0);
     EXPECT_EQ(outpostRegion[kWhite], 0x003C3C3C3C000000ull);
     EXPECT_EQ(outpostRegion[kBlack], 0x0000003C3C3C3C00ull);
     EXPECT_EQ(trappedBishopMask[kWhite][A7], squareBit(B6) | squareBit(C7));
