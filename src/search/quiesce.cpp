@@ -70,7 +70,15 @@ int32_t playExchange(const Position& pos, int square, Bitboard occupied, int sid
     return gain[0];
 }
 
-bool bothSidesHavePieces(const PlyRecord* record) { return record->ownMaterial >= kPieceMaterial && record->oppMaterial >= kPieceMaterial; }
+// Both sides keep at least a rook's worth of pieces once `move` is made
+// (the material the move's record will count, known before making it).
+bool bothSidesKeepPieces(const PlyRecord* record, Move move) {
+    int captured = moveCaptureField(move);
+    int promotedCode = pieceCode(kPromotionType[movePromotion(move)], record->side);
+    int32_t moverAfter = record->ownMaterial + (isPromotion(move) ? kMaterialValue[promotedCode] : 0);
+    int32_t victimAfter = record->oppMaterial - (captured < kBlackPawn ? kMaterialValue[captured] : 0);
+    return moverAfter >= kPieceMaterial && victimAfter >= kPieceMaterial;
+}
 
 int32_t futilityGain(Move move) {
     int32_t gain = kCaptureValue[moveCaptureField(move)];
@@ -85,6 +93,16 @@ struct QuiesceNode {
     int32_t best;
     Move bestMove;
 };
+
+// A move not searched for its futility: its optimistic value may still raise the node's best.
+void pruneFutileMove(SearchWorker& worker, PlyRecord* record, int32_t futilityValue, QuiesceNode& node) {
+    worker.stats.quiesceFutilityPrunes++;
+    if (futilityValue > node.best) {
+        node.best = futilityValue;
+        node.bestMove = 0;
+        record->pvLength = 0;
+    }
+}
 
 // Searches one move already made; true when it cuts off (the node returns node.best).
 bool searchMadeMove(SearchWorker& worker, PlyRecord* record, Move move, QuiesceNode& node) {
@@ -194,24 +212,21 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
     for (MoveEntry* next = record->listStart; next < end; next++) {
         pickNextMove(next, end);
         Move move = next->move;
+        // Losing captures and futile moves are dropped before they are made;
+        // only a futile move of the first ply must be made to see whether it checks.
+        bool prunable = !inCheck && bothSidesKeepPieces(record, move) && !isPawnToSeventh(move);
+        if (prunable && (orderWord(*next) & kOrderBadCapture)) continue;
+        int32_t futilityValue = futilityBase + futilityGain(move);
+        bool futile = prunable && zeroWindow && futilityValue <= node.alpha;
+        if (futile && !firstPly) {
+            pruneFutileMove(worker, record, futilityValue, node);
+            continue;
+        }
         makeMove(pos, record, move);
-        if (!inCheck && bothSidesHavePieces(record + 1) && !isPawnToSeventh(move)) {
-            if (orderWord(*next) & kOrderBadCapture) {
-                unmakeMove(pos, record, move);
-                continue;
-            }
-            bool searchCheck = firstPly && record[1].checkCount != 0;
-            int32_t futilityValue = futilityBase + futilityGain(move);
-            if (!searchCheck && zeroWindow && futilityValue <= node.alpha) {
-                worker.stats.quiesceFutilityPrunes++;
-                if (futilityValue > node.best) {
-                    node.best = futilityValue;
-                    node.bestMove = 0;
-                    record->pvLength = 0;
-                }
-                unmakeMove(pos, record, move);
-                continue;
-            }
+        if (futile && record[1].checkCount == 0) {
+            unmakeMove(pos, record, move);
+            pruneFutileMove(worker, record, futilityValue, node);
+            continue;
         }
         if (searchMadeMove(worker, record, move, node)) return node.best;
     }
