@@ -30,6 +30,8 @@ Bitboard attackersWith(const Position& pos, int square, Bitboard occupied) {
 
 // Square of the side's least valuable attacker in `attackers`, or -1.
 int cheapestAttacker(const Position& pos, Bitboard attackers, int colour) {
+    attackers &= pos.pieces[colourSet(colour)];
+    if (!attackers) return -1;
     for (int type : kCheapestFirst) {
         Bitboard set = attackers & pos.pieces[pieceCode(type, colour)];
         if (set) return lsbIndex(set);
@@ -37,18 +39,18 @@ int cheapestAttacker(const Position& pos, Bitboard attackers, int colour) {
     return -1;
 }
 
-// Plays out the exchange on `square`: `side` captures next, the piece to be
-// taken is worth `victimValue`, gain[0] is given. Returns the balance for
-// the side that made the first capture of the list.
-int32_t playExchange(const Position& pos, int square, Bitboard occupied, int side, int32_t victimValue,
-                     int32_t firstGain) {
+// Plays out the exchange on `square`, whose `attackers` with `occupied` are
+// given: `side` captures next, the piece to be taken is worth `victimValue`,
+// gain[0] is given. Returns the balance for the side that made the first
+// capture of the list.
+int32_t playExchange(const Position& pos, int square, Bitboard occupied, Bitboard attackers, int side,
+                     int32_t victimValue, int32_t firstGain) {
     const Bitboard* p = pos.pieces;
     Bitboard diagonal = p[kBlackQueen] | p[kWhiteQueen] | p[kBlackBishop] | p[kWhiteBishop];
     Bitboard straight = p[kBlackQueen] | p[kWhiteQueen] | p[kBlackRook] | p[kWhiteRook];
     int32_t gain[kMaxExchange];
     int n = 0;
     gain[0] = firstGain;
-    Bitboard attackers = attackersWith(pos, square, occupied);
     for (;;) {
         int from = cheapestAttacker(pos, attackers, side);
         if (from < 0) break;
@@ -56,8 +58,13 @@ int32_t playExchange(const Position& pos, int square, Bitboard occupied, int sid
         gain[n] = victimValue - gain[n - 1];
         int code = pos.board[from];
         victimValue = kExchangeValue[code];
-        occupied &= ~(Bitboard(1) << from);
-        attackers |= (bishopAttacks(square, occupied) & diagonal) | (rookAttacks(square, occupied) & straight);
+        // Only a slider behind the capturer, on its line to the square, can join in.
+        Bitboard fromBit = Bitboard(1) << from;
+        occupied &= ~fromBit;
+        if (BishopRays[square] & fromBit)
+            attackers |= bishopAttacks(square, occupied) & diagonal;
+        else if (RookRays[square] & fromBit)
+            attackers |= rookAttacks(square, occupied) & straight;
         attackers &= occupied;
         if (pieceType(code) == kKing) {
             if (attackers & pos.pieces[colourSet(side ^ 1)]) gain[++n] = kIllegalKingCapture;
@@ -254,14 +261,16 @@ int32_t staticExchange(SearchWorker& worker, const PlyRecord* record, int from, 
     Bitboard occupied = pos.pieces[kOccupied] & ~(Bitboard(1) << from);
     int opponent = record->side ^ 1;
     int32_t target = kExchangeValue[pos.board[to]];
-    if (!(attackersWith(pos, to, occupied) & pos.pieces[colourSet(opponent)])) return target;
-    return playExchange(pos, to, occupied, opponent, kExchangeValue[pos.board[from]], target);
+    Bitboard attackers = attackersWith(pos, to, occupied);
+    if (!(attackers & pos.pieces[colourSet(opponent)])) return target;
+    return playExchange(pos, to, occupied, attackers, opponent, kExchangeValue[pos.board[from]], target);
 }
 
 int32_t checkerSafety(SearchWorker& worker, const PlyRecord* record, int square) {
     const Position& pos = worker.pos;
     Bitboard occupied = pos.pieces[kOccupied];
     int defender = record->side;
-    if (!(attackersWith(pos, square, occupied) & pos.pieces[colourSet(defender)])) return 0;
-    return playExchange(pos, square, occupied, defender, kExchangeValue[pos.board[square]], 0);
+    Bitboard attackers = attackersWith(pos, square, occupied);
+    if (!(attackers & pos.pieces[colourSet(defender)])) return 0;
+    return playExchange(pos, square, occupied, attackers, defender, kExchangeValue[pos.board[square]], 0);
 }
