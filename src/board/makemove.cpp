@@ -86,6 +86,44 @@ void scanPinsAndChecks(Position& pos, PlyRecord* rec) {
     rec->pinners = pinners;
 }
 
+bool quietMoveChecks(const Position& pos, const PlyRecord* rec, Move move) {
+    const Bitboard* p = pos.pieces;
+    const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move), us = rec->side;
+    const int theirKing = pos.kingSquare[us ^ 1];
+    const Bitboard moved = SquareBit[from] | SquareBit[to];
+    Bitboard occupied = p[kOccupied] ^ moved;
+    Bitboard straight = p[pieceCode(kQueen, us)] | p[pieceCode(kRook, us)];
+    Bitboard diagonal = p[pieceCode(kQueen, us)] | p[pieceCode(kBishop, us)];
+    switch (pieceType(kind)) {
+    case kQueen:
+        straight ^= moved;
+        diagonal ^= moved;
+        break;
+    case kRook:
+        straight ^= moved;
+        break;
+    case kBishop:
+        diagonal ^= moved;
+        break;
+    case kKnight:
+        if (KnightAttacks[to] & SquareBit[theirKing]) return true;
+        break;
+    case kPawn:
+        if (PawnAttacks[us][to] & SquareBit[theirKing]) return true;
+        break;
+    case pieceType(kBlackCastles): {
+        const CastleSquares c = castleSquares(us, to);
+        const Bitboard rook = SquareBit[c.rookFrom] | SquareBit[c.rookTo];
+        occupied ^= rook;
+        straight ^= rook;
+        break;
+    }
+    default:  // king
+        break;
+    }
+    return (rookAttacks(theirKing, occupied) & straight) || (bishopAttacks(theirKing, occupied) & diagonal);
+}
+
 void makeMove(Position& pos, PlyRecord* old, Move move) {
     PlyRecord* rec = old + 1;
     const int from = moveFrom(move), to = moveTo(move), kind = moveKind(move), captured = moveCaptureField(move);

@@ -10,6 +10,10 @@ void makeMove(Position& pos, PlyRecord* rec, Move move);
 // Restores the board arrays after makeMove of the same move (last made, first unmade).
 void unmakeMove(Position& pos, PlyRecord* rec, Move move);
 
+// Whether the quiet move (no capture, no promotion; castling allowed) checks
+// the opponent's king, as makeMove would find it, without making the move.
+bool quietMoveChecks(const Position& pos, const PlyRecord* rec, Move move);
+
 // Fills record + 1 as if the side to move had passed.
 void makeNullMove(Position& pos, PlyRecord* rec);
 

@@ -451,34 +451,34 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
             if (depth != 0 && gain - kCaptureValue[moveCaptureField(previous)] > kEvasionGainLimit) record->depth = --depth;
         }
 
-        makeMove(pos, record, move);
         worker.stats.zeroWindowMoves++;
-        bool givesCheck = child->checkCount != 0;
-        bool reducible = !singleEvasion && move != counter[0] && move != counter[1] && !isPromotion(move);
-        if (givesCheck) {
-            worker.stats.checkExtensions++;
-            reducible = false;
-        }
-        if (isPawnMove(move) && (isPawnToSeventh(move) || record->ownMaterial + record->oppMaterial <= kEndgameMaterial ||
-                                 (passed & (Bitboard(1) << moveFrom(move)))))
-            reducible = false;
-        int childDepth = depth - 1 + (extendable && (givesCheck || singleEvasion) ? 1 : 0);
         bool first = next == record->listStart;
         bool plainQuiet = isPlainQuiet(move, word, parentThreat);
-
-        if (!first && futile && reducible && plainQuiet && futilityValue <= alpha) {
+        // Reducible and prunable unless the move checks, which is looked at only when it matters.
+        bool reducibleUnlessCheck =
+            !singleEvasion && move != counter[0] && move != counter[1] && !isPromotion(move) &&
+            !(isPawnMove(move) && (isPawnToSeventh(move) || record->ownMaterial + record->oppMaterial <= kEndgameMaterial ||
+                                   (passed & (Bitboard(1) << moveFrom(move)))));
+        bool futilityCut = !first && futile && reducibleUnlessCheck && plainQuiet && futilityValue <= alpha;
+        bool historyCut = !futilityCut && reducibleUnlessCheck && !inCheck && depth <= kHistoryPruneDepth &&
+                          depth < worker.iterDepth / 2 && searched > kLateMoves && alpha > -kMateThreshold && plainQuiet &&
+                          historyPrunes(worker, move, depth, record->threatMove);
+        // A pruned move is not made: a quiet move's check is seen on the board as it stands.
+        if ((futilityCut || historyCut) && !quietMoveChecks(pos, record, move)) {
+            if (historyCut) {
+                worker.stats.historyPrunes++;
+                continue;
+            }
             worker.stats.futilityPrunes++;
             if (futilityValue > best) best = futilityValue;
-            unmakeMove(pos, record, move);
             continue;
         }
-        if (reducible && !inCheck && depth <= kHistoryPruneDepth && depth < worker.iterDepth / 2 && searched > kLateMoves &&
-            alpha > -kMateThreshold &&
-            plainQuiet && historyPrunes(worker, move, depth, record->threatMove)) {
-            worker.stats.historyPrunes++;
-            unmakeMove(pos, record, move);
-            continue;
-        }
+
+        makeMove(pos, record, move);
+        bool givesCheck = child->checkCount != 0;
+        if (givesCheck) worker.stats.checkExtensions++;
+        bool reducible = reducibleUnlessCheck && !givesCheck;
+        int childDepth = depth - 1 + (extendable && (givesCheck || singleEvasion) ? 1 : 0);
         if (reducible && searched > kLateMoves && !inCheck && depth > 1 && alpha > -kMateThreshold && plainQuiet) {
             record->childReduced = 1;
             worker.stats.reductions++;

@@ -89,6 +89,35 @@ TEST(MakeMove, EveryMoveOfEveryFixtureRoundTrips) {
     EXPECT_GT(special, 100u);
 }
 
+// The check test of quiet moves agrees with making them, on every quiet move
+// of the fixtures and of set-ups with castling, discovered and pawn checks.
+TEST(MakeMove, QuietMoveChecksAgreesWithMakingTheMove) {
+    std::vector<std::string> fens;
+    for (const char* name : {"perft_public.txt", "perft_random.txt"})
+        for (const PerftCase& c : readFixture(name)) fens.push_back(c.fen);
+    for (const char* fen : {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "3k4/8/8/8/8/8/8/R3K3 w Q - 0 1",
+                            "r3k3/8/8/8/8/8/8/3K4 b q - 0 1", "4k3/8/8/8/8/4K3/8/4R3 w - - 0 1",
+                            "7k/8/8/8/8/8/1P6/B6K w - - 0 1", "4k3/8/8/8/4P3/8/8/4Q1K1 w - - 0 1",
+                            "8/8/3k4/8/8/4P3/8/B5K1 w - - 0 1", "4k3/8/2n5/8/8/8/8/1Q2K3 b - - 0 1"})
+        fens.push_back(fen);
+    size_t quiet = 0, checking = 0;
+    for (const std::string& fen : fens) {
+        Position& pos = setUp(fen.c_str());
+        PlyRecord* root = pos.ply;
+        for (Move m : listMoves(pos, root)) {
+            if (moveCaptureField(m) != 0 || isPromotion(m)) continue;
+            const bool predicted = quietMoveChecks(pos, root, m);
+            makeMove(pos, root, m);
+            ASSERT_EQ(predicted, pos.ply[1].checkCount != 0) << fen << " move " << m;
+            unmakeMove(pos, root, m);
+            ++quiet;
+            checking += predicted;
+        }
+    }
+    EXPECT_GT(quiet, 8000u);
+    EXPECT_GT(checking, 400u) << quiet;
+}
+
 TEST(MakeMove, FirstMoveRecord) {
     Position& pos = setUp(kStartPositionFen);
     const uint64_t startKey = pos.ply[0].key;
