@@ -15,16 +15,27 @@ uint32_t promotionWord(Move move) {
     return index == kPromoteQueen ? kOrderQueenPromotion : kOrderUnderPromotion + 100 - index;
 }
 
+// The two capture classes swap by flipping both bits.
+constexpr uint32_t kCaptureClassFlip = kOrderGoodCapture | kOrderBadCapture;
+
+// A capture whose class captureOrder leaves to the exchange (the victim is
+// worth less than the capturer) wins when the exchange does not lose.
+bool exchangeHolds(SearchWorker& worker, const PlyRecord* record, Move move) {
+    return staticExchange(worker, record, moveFrom(move), moveTo(move)) >= 0;
+}
+
+bool classByExchange(Move move) { return captureOrder[moveKind(move)][moveCaptureField(move)] & kOrderBadCapture; }
+
 uint32_t captureWord(SearchWorker& worker, PlyRecord* record, Move move) {
-    int kind = moveKind(move), captured = moveCaptureField(move);
-    uint32_t word = captureOrder[kind][captured];
-    if ((word & kOrderBadCapture) && !isPromotion(move)) {
-        int32_t gain = kOrderValue[captured] < kOrderValue[kind]
-                           ? staticExchange(worker, record, moveFrom(move), moveTo(move))
-                           : kOrderValue[captured] - kOrderValue[kind];
-        if (gain >= 0) word = (word & 0xFFFFF) | kOrderGoodCapture;
-    }
-    return word;
+    uint32_t word = captureOrder[moveKind(move)][moveCaptureField(move)];
+    return classByExchange(move) && exchangeHolds(worker, record, move) ? word ^ kCaptureClassFlip : word;
+}
+
+// Quiescence: the class left to the exchange is the winning one until the
+// move comes up for selection (see pickQuiesceMove).
+uint32_t provisionalCaptureWord(Move move) {
+    uint32_t word = captureOrder[moveKind(move)][moveCaptureField(move)];
+    return classByExchange(move) ? word ^ kCaptureClassFlip : word;
 }
 
 uint32_t quietWord(const SearchWorker& worker, Move move) { return kOrderQuiet + worker.history.history[historyIndex(move)]; }
@@ -59,10 +70,22 @@ void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record) {
         if (isPromotion(move))
             setWord(*entry, promotionWord(move));
         else if (moveCaptureField(move) != 0)
-            setWord(*entry, captureWord(worker, record, move));
+            setWord(*entry, provisionalCaptureWord(move));
         else
             setWord(*entry, quietWord(worker, move));
     }
+}
+
+void pickQuiesceMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end) {
+    MoveEntry* best = largestWord(next, end);
+    // A provisional word is never below the final one, so the largest word
+    // that is final is the one the final words would choose.
+    while ((orderWord(*best) & kOrderGoodCapture) && classByExchange(best->move) &&
+           !exchangeHolds(worker, record, best->move)) {
+        setWord(*best, orderWord(*best) ^ kCaptureClassFlip);
+        best = largestWord(next, end);
+    }
+    bringForward(next, best);
 }
 
 void markKillers(SearchWorker& worker, PlyRecord* record, int ply) {

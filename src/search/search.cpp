@@ -36,14 +36,20 @@ void takeVariation(PlyRecord* record, Move move, int32_t mark) {
     record->pvLength = length + 1;
 }
 
-void pickNextMove(MoveEntry* next, MoveEntry* end) {
+MoveEntry* largestWord(MoveEntry* next, MoveEntry* end) {
     MoveEntry* best = next;
     for (MoveEntry* entry = next + 1; entry < end; entry++)
         if (uint32_t(entry->score) > uint32_t(best->score)) best = entry;
-    MoveEntry chosen = *best;
-    *best = *next;
-    *next = chosen;
+    return best;
 }
+
+void bringForward(MoveEntry* next, MoveEntry* chosen) {
+    MoveEntry entry = *chosen;
+    *chosen = *next;
+    *next = entry;
+}
+
+void pickNextMove(MoveEntry* next, MoveEntry* end) { bringForward(next, largestWord(next, end)); }
 
 namespace {
 

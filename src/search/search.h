@@ -46,6 +46,12 @@ bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record);
 // the score word of the move's entry (quiescence marks its moves).
 void takeVariation(PlyRecord* record, Move move, int32_t mark = 0);
 
+// The remaining entry with the largest ordering word (unsigned, the earlier on ties).
+MoveEntry* largestWord(MoveEntry* next, MoveEntry* end);
+
+// Swaps the chosen entry to `next`.
+void bringForward(MoveEntry* next, MoveEntry* chosen);
+
 // Selection step of the move loops: swaps the remaining entry with the
 // largest ordering word (unsigned, the earlier on ties) to `next`.
 void pickNextMove(MoveEntry* next, MoveEntry* end);

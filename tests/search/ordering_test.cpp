@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "search/quiesce.h"
 #include "search/think.h"
 #include "search_helpers.h"
 
@@ -71,6 +72,43 @@ TEST(ScoreMoves, PromotionsInTheMainSearchAndInQuiescence) {
     EXPECT_EQ(wordOf(root, "b7a8Q"), kOrderQueenPromotion);
     EXPECT_EQ(wordOf(root, "b7a8N"), kOrderUnderPromotion + 97);
     EXPECT_EQ(wordOf(root, "b7b8Q"), kOrderQueenPromotion);
+}
+
+// The order quiescence searches its moves in, with every exchange played out first.
+std::vector<MoveEntry> orderWithFinalWords(EngineContext& ctx, PlyRecord* root, int* losing) {
+    MoveEntry* end = genAllMoves(ctx.worker.pos, root);
+    scoreQuiesceMoves(ctx.worker, root);
+    for (MoveEntry* e = root->listStart; e < end; e++) {
+        bool provisional = (uint32_t(e->score) & kOrderGoodCapture) &&
+                           (captureOrder[moveKind(e->move)][moveCaptureField(e->move)] & kOrderBadCapture);
+        if (provisional && staticExchange(ctx.worker, root, moveFrom(e->move), moveTo(e->move)) < 0) {
+            e->score = int32_t(uint32_t(e->score) ^ (kOrderGoodCapture | kOrderBadCapture));
+            ++*losing;
+        }
+    }
+    for (MoveEntry* next = root->listStart; next < end; next++) pickNextMove(next, end);
+    return std::vector<MoveEntry>(root->listStart, end);
+}
+
+TEST(QuiesceSelection, PlayingOutExchangesOnSelectionKeepsTheOrderAndTheWords) {
+    int losing = 0;
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "4k3/8/4pn2/3q1p2/2P1P3/1B6/8/3RK2R w - - 0 1",
+                            "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R1BQ1RK1 w - - 0 1",
+                            "2r3k1/1q3ppp/p3p3/1p1nP3/3Q4/P4N2/1P3PPP/2R3K1 b - - 0 1"}) {
+        EngineContext& ctx = setUpEngine(fen);
+        PlyRecord* root = ctx.worker.pos.ply;
+        const std::vector<MoveEntry> expected = orderWithFinalWords(ctx, root, &losing);
+        MoveEntry* end = genAllMoves(ctx.worker.pos, root);
+        scoreQuiesceMoves(ctx.worker, root);
+        for (size_t i = 0; i < expected.size(); i++) {
+            MoveEntry* next = root->listStart + i;
+            pickQuiesceMove(ctx.worker, root, next, end);
+            ASSERT_EQ(next->move, expected[i].move) << fen << " pick " << i;
+            ASSERT_EQ(next->score, expected[i].score) << fen << " pick " << i;
+        }
+    }
+    EXPECT_GE(losing, 4);
 }
 
 TEST(MarkMoves, KillerAndTableMoveGetTheirBits) {
