@@ -31,8 +31,8 @@ uint32_t captureWord(SearchWorker& worker, PlyRecord* record, Move move) {
     return classByExchange(move) && exchangeHolds(worker, record, move) ? word ^ kCaptureClassFlip : word;
 }
 
-// Quiescence: the class left to the exchange is the winning one until the
-// move comes up for selection (see pickQuiesceMove).
+// The class left to the exchange is the winning one until the move comes up
+// for selection (see pickSettledMove).
 uint32_t provisionalCaptureWord(Move move) {
     uint32_t word = captureOrder[moveKind(move)][moveCaptureField(move)];
     return classByExchange(move) ? word ^ kCaptureClassFlip : word;
@@ -50,18 +50,28 @@ void markMove(PlyRecord* record, Move move, uint32_t flag) {
     }
 }
 
-}  // namespace
-
-void scoreMoves(SearchWorker& worker, PlyRecord* record) {
+// Main-search words of the record's list, the captures ranked by `capture`.
+template <typename CaptureWord>
+void scoreMainSearchMoves(SearchWorker& worker, PlyRecord* record, CaptureWord capture) {
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
         if (moveCaptureField(move) != 0)
-            setWord(*entry, captureWord(worker, record, move));
+            setWord(*entry, capture(move));
         else if (isPromotion(move))
             setWord(*entry, promotionWord(move));
         else
             setWord(*entry, quietWord(worker, move));
     }
+}
+
+}  // namespace
+
+void scoreMoves(SearchWorker& worker, PlyRecord* record) {
+    scoreMainSearchMoves(worker, record, [&](Move move) { return captureWord(worker, record, move); });
+}
+
+void scoreNodeMoves(SearchWorker& worker, PlyRecord* record) {
+    scoreMainSearchMoves(worker, record, provisionalCaptureWord);
 }
 
 void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record) {
@@ -76,7 +86,7 @@ void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record) {
     }
 }
 
-void pickQuiesceMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end) {
+void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end) {
     MoveEntry* best = largestWord(next, end);
     // A provisional word is never below the final one, so the largest word
     // that is final is the one the final words would choose.

@@ -63,14 +63,18 @@ inline constexpr CaptureOrderTable captureOrder = makeCaptureOrder();
 // Ordering words of the main search's move list of the record.
 void scoreMoves(SearchWorker& worker, PlyRecord* record);
 
-// The same for quiescence: promotions are ranked as promotions even when they
-// capture, and a capture of a piece worth less than the capturer is ranked as
-// winning until pickQuiesceMove plays out its exchange.
+// The same as provisional words for pickSettledMove: a capture of a piece
+// worth less than the capturer is ranked as winning until its exchange is
+// played out.
+void scoreNodeMoves(SearchWorker& worker, PlyRecord* record);
+
+// The provisional words of quiescence: promotions are ranked as promotions
+// even when they capture.
 void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record);
 
-// Selection step of quiescence: pickNextMove on the final words, playing out
-// the exchange of a capture only when it would be chosen.
-void pickQuiesceMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end);
+// Selection step over provisional words: pickNextMove on the final words,
+// playing out the exchange of a capture only when it would be chosen.
+void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end);
 
 // Flags the ply's killers and mate killers in the list.
 void markKillers(SearchWorker& worker, PlyRecord* record, int ply);

@@ -217,7 +217,7 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
 
     scoreQuiesceMoves(worker, record);
     for (MoveEntry* next = record->listStart; next < end; next++) {
-        pickQuiesceMove(worker, record, next, end);
+        pickSettledMove(worker, record, next, end);
         Move move = next->move;
         // Losing captures and futile moves are dropped before they are made;
         // only a futile move of the first ply must be made to see whether it checks.

@@ -307,7 +307,7 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         return 0;
     }
     clearKillers(worker, ply + 4);
-    scoreMoves(worker, record);
+    scoreNodeMoves(worker, record);
     if (worker.prevPV[ply].move) {
         markPvMove(worker, record, ply);
         worker.prevPV[ply].move = 0;
@@ -324,7 +324,7 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     Move bestMove = 0;
     uint32_t bestWord = 0;
     for (MoveEntry* next = record->listStart; next < end; next++) {
-        pickNextMove(next, end);
+        pickSettledMove(worker, record, next, end);
         Move move = next->move;
         bool recapture = extendable && moveCaptureField(move) != 0 && moveTo(move) == record->lastCaptureSquare &&
                          staticExchange(worker, record, moveFrom(move), moveTo(move)) >= kRecaptureLimit;
@@ -421,7 +421,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     int count = int(end - record->listStart);
     if (count > 0 && record->halfmoveClock > 99) return 0;
     clearKillers(worker, ply + 4);
-    scoreMoves(worker, record);
+    scoreNodeMoves(worker, record);
     markHashMove(record, entry);
     markKillers(worker, record, ply);
 
@@ -448,7 +448,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     int searched = 0;
     int cutAt = 0;
     for (MoveEntry* next = record->listStart; next < end; next++) {
-        pickNextMove(next, end);
+        pickSettledMove(worker, record, next, end);
         Move move = next->move;
         uint32_t word = orderWord(*next);
         if (inCheck && !captureTestDone && (word & kOrderGoodCapture)) {

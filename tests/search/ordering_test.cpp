@@ -90,7 +90,7 @@ std::vector<MoveEntry> orderWithFinalWords(EngineContext& ctx, PlyRecord* root, 
     return std::vector<MoveEntry>(root->listStart, end);
 }
 
-TEST(QuiesceSelection, PlayingOutExchangesOnSelectionKeepsTheOrderAndTheWords) {
+TEST(SettledSelection, PlayingOutExchangesOnSelectionKeepsTheOrderAndTheWords) {
     int losing = 0;
     for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                             "4k3/8/4pn2/3q1p2/2P1P3/1B6/8/3RK2R w - - 0 1",
@@ -103,9 +103,21 @@ TEST(QuiesceSelection, PlayingOutExchangesOnSelectionKeepsTheOrderAndTheWords) {
         scoreQuiesceMoves(ctx.worker, root);
         for (size_t i = 0; i < expected.size(); i++) {
             MoveEntry* next = root->listStart + i;
-            pickQuiesceMove(ctx.worker, root, next, end);
+            pickSettledMove(ctx.worker, root, next, end);
             ASSERT_EQ(next->move, expected[i].move) << fen << " pick " << i;
             ASSERT_EQ(next->score, expected[i].score) << fen << " pick " << i;
+        }
+        // The main search's provisional words against the final ones of scoreMoves.
+        scoreMoves(ctx.worker, root);
+        for (MoveEntry* next = root->listStart; next < end; next++) pickNextMove(next, end);
+        const std::vector<MoveEntry> final(root->listStart, end);
+        genAllMoves(ctx.worker.pos, root);
+        scoreNodeMoves(ctx.worker, root);
+        for (size_t i = 0; i < final.size(); i++) {
+            MoveEntry* next = root->listStart + i;
+            pickSettledMove(ctx.worker, root, next, end);
+            ASSERT_EQ(next->move, final[i].move) << fen << " main search pick " << i;
+            ASSERT_EQ(next->score, final[i].score) << fen << " main search pick " << i;
         }
     }
     EXPECT_GE(losing, 4);
