@@ -84,12 +84,17 @@ inline Bitboard attackersOf(const Position& pos, int square) {
 }
 
 // True when a piece of the colour attacks the square with the given occupancy.
+// The leapers are tested first; a slider attack set is looked up only when a
+// slider of that kind stands on one of the square's lines.
 inline bool isAttackedWith(const Position& pos, int square, int colour, Bitboard occupied) {
     const Bitboard* p = pos.pieces;
-    return (rookAttacks(square, occupied) & (p[kBlackQueen | colour] | p[kBlackRook | colour])) ||
-           (bishopAttacks(square, occupied) & (p[kBlackQueen | colour] | p[kBlackBishop | colour])) ||
-           (KnightAttacks[square] & p[kBlackKnight | colour]) || (KingAttacks[square] & p[kBlackKing | colour]) ||
-           (PawnAttacks[colour ^ 1][square] & p[kBlackPawn | colour]);
+    if ((KnightAttacks[square] & p[kBlackKnight | colour]) || (KingAttacks[square] & p[kBlackKing | colour]) ||
+        (PawnAttacks[colour ^ 1][square] & p[kBlackPawn | colour]))
+        return true;
+    const Bitboard straight = (p[kBlackQueen | colour] | p[kBlackRook | colour]) & RookRays[square];
+    const Bitboard diagonal = (p[kBlackQueen | colour] | p[kBlackBishop | colour]) & BishopRays[square];
+    return (straight && (rookAttacks(square, occupied) & straight)) ||
+           (diagonal && (bishopAttacks(square, occupied) & diagonal));
 }
 
 // True when a piece of the colour attacks the square with the current occupancy.

@@ -121,7 +121,11 @@ bool quietMoveChecks(const Position& pos, const PlyRecord* rec, Move move) {
     default:  // king
         break;
     }
-    return (rookAttacks(theirKing, occupied) & straight) || (bishopAttacks(theirKing, occupied) & diagonal);
+    // Sliders off the king's lines cannot check: the attack sets are looked up only for those on them.
+    straight &= RookRays[theirKing];
+    diagonal &= BishopRays[theirKing];
+    return (straight && (rookAttacks(theirKing, occupied) & straight)) ||
+           (diagonal && (bishopAttacks(theirKing, occupied) & diagonal));
 }
 
 void makeMove(Position& pos, PlyRecord* old, Move move) {
