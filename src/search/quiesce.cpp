@@ -17,14 +17,17 @@ constexpr int kMaxExchange = 40;
 // Attack types in the order the exchange spends them: pawn, knight, bishop, rook, queen, king.
 constexpr int kCheapestFirst[6] = {kPawn, kKnight, kBishop, kRook, kQueen, kKing};
 
+// Both sides' pieces attacking the square with the occupancy; a slider attack
+// set is looked up only when a slider of that kind stands on the square's lines.
 Bitboard attackersWith(const Position& pos, int square, Bitboard occupied) {
     const Bitboard* p = pos.pieces;
-    Bitboard attackers =
-        (rookAttacks(square, occupied) & (p[kBlackQueen] | p[kWhiteQueen] | p[kBlackRook] | p[kWhiteRook])) |
-        (bishopAttacks(square, occupied) & (p[kBlackQueen] | p[kWhiteQueen] | p[kBlackBishop] | p[kWhiteBishop])) |
-        (KnightAttacks[square] & (p[kBlackKnight] | p[kWhiteKnight])) |
-        (KingAttacks[square] & (p[kBlackKing] | p[kWhiteKing])) | (PawnAttacks[kWhite][square] & p[kBlackPawn]) |
-        (PawnAttacks[kBlack][square] & p[kWhitePawn]);
+    Bitboard straight = (p[kBlackQueen] | p[kWhiteQueen] | p[kBlackRook] | p[kWhiteRook]) & RookRays[square];
+    Bitboard diagonal = (p[kBlackQueen] | p[kWhiteQueen] | p[kBlackBishop] | p[kWhiteBishop]) & BishopRays[square];
+    Bitboard attackers = (KnightAttacks[square] & (p[kBlackKnight] | p[kWhiteKnight])) |
+                         (KingAttacks[square] & (p[kBlackKing] | p[kWhiteKing])) |
+                         (PawnAttacks[kWhite][square] & p[kBlackPawn]) | (PawnAttacks[kBlack][square] & p[kWhitePawn]);
+    if (straight) attackers |= rookAttacks(square, occupied) & straight;
+    if (diagonal) attackers |= bishopAttacks(square, occupied) & diagonal;
     return attackers & occupied;
 }
 
