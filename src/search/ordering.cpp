@@ -87,13 +87,15 @@ void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record) {
 }
 
 void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end) {
-    MoveEntry* best = largestWord(next, end);
+    // The move chosen before held the largest word, provisional ones included.
+    uint32_t ceiling = next > record->listStart ? orderWord(next[-1]) : kNoCeiling;
+    MoveEntry* best = largestWord(next, end, ceiling);
     // A provisional word is never below the final one, so the largest word
     // that is final is the one the final words would choose.
     while ((orderWord(*best) & kOrderGoodCapture) && classByExchange(best->move) &&
            !exchangeHolds(worker, record, best->move)) {
         setWord(*best, orderWord(*best) ^ kCaptureClassFlip);
-        best = largestWord(next, end);
+        best = largestWord(next, end, ceiling);
     }
     bringForward(next, best);
 }

@@ -36,10 +36,15 @@ void takeVariation(PlyRecord* record, Move move, int32_t mark) {
     record->pvLength = length + 1;
 }
 
-MoveEntry* largestWord(MoveEntry* next, MoveEntry* end) {
+MoveEntry* largestWord(MoveEntry* next, MoveEntry* end, uint32_t ceiling) {
     MoveEntry* best = next;
-    for (MoveEntry* entry = next + 1; entry < end; entry++)
-        if (uint32_t(entry->score) > uint32_t(best->score)) best = entry;
+    if (uint32_t(best->score) == ceiling) return best;
+    for (MoveEntry* entry = next + 1; entry < end; entry++) {
+        if (uint32_t(entry->score) > uint32_t(best->score)) {
+            best = entry;
+            if (uint32_t(best->score) == ceiling) break;
+        }
+    }
     return best;
 }
 
@@ -49,7 +54,7 @@ void bringForward(MoveEntry* next, MoveEntry* chosen) {
     *next = entry;
 }
 
-void pickNextMove(MoveEntry* next, MoveEntry* end) { bringForward(next, largestWord(next, end)); }
+void pickNextMove(MoveEntry* next, MoveEntry* end) { bringForward(next, largestWord(next, end, kNoCeiling)); }
 
 namespace {
 

@@ -46,8 +46,13 @@ bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record);
 // the score word of the move's entry (quiescence marks its moves).
 void takeVariation(PlyRecord* record, Move move, int32_t mark = 0);
 
-// The remaining entry with the largest ordering word (unsigned, the earlier on ties).
-MoveEntry* largestWord(MoveEntry* next, MoveEntry* end);
+// No ordering word reaches it.
+constexpr uint32_t kNoCeiling = 0xFFFFFFFFu;
+
+// The remaining entry with the largest ordering word (unsigned, the earlier on
+// ties). No remaining word is above `ceiling`, so the first entry that holds
+// it ends the search.
+MoveEntry* largestWord(MoveEntry* next, MoveEntry* end, uint32_t ceiling);
 
 // Swaps the chosen entry to `next`.
 void bringForward(MoveEntry* next, MoveEntry* chosen);
