@@ -103,8 +103,14 @@ void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, M
 void markKillers(SearchWorker& worker, PlyRecord* record, int ply) {
     const Move* mate = worker.killers.mateKillers[ply];
     const Move* plain = worker.killers.killers[ply];
+    // Destinations of the killers: a move to another square is none of them.
+    Bitboard killerTargets = 0;
+    for (Move killer : {mate[0], mate[1], plain[0], plain[1]})
+        if (killer) killerTargets |= Bitboard(1) << moveTo(killer);
+    if (!killerTargets) return;
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
+        if (!(killerTargets & (Bitboard(1) << moveTo(move)))) continue;
         uint32_t flag = 0;
         if (move == mate[0] || move == mate[1])
             flag = kOrderMateKiller;
