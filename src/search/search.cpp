@@ -242,12 +242,10 @@ bool historyPrunes(const SearchWorker& worker, Move move, int depth, Move threat
 bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
     if (++worker.nodeCount < worker.nextPoll) return false;
     if (worker.helperIndex) return helperCheckpoint(worker);
-    if (worker.nodeCount < worker.nextCommandPoll) {
-        worker.nextPoll = std::min(worker.nodeCount + kClockCheckInterval, worker.nextCommandPoll);
-        return checkHardDeadline(worker);
-    }
-    worker.nextCommandPoll = worker.nodeCount + kPollInterval;
+    bool commandsDue = worker.nodeCount >= worker.nextCommandPoll;
+    if (commandsDue) worker.nextCommandPoll = worker.nodeCount + kPollInterval;
     worker.nextPoll = std::min(worker.nodeCount + kClockCheckInterval, worker.nextCommandPoll);
+    if (!commandsDue) return checkHardDeadline(worker);
     worker.control->hooks.poll(worker.control->hooks.owner);
     checkTime(worker);
     if (searchStopped(worker)) return true;

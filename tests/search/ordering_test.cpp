@@ -100,25 +100,24 @@ TEST(SettledSelection, PlayingOutExchangesOnSelectionKeepsTheOrderAndTheWords) {
         PlyRecord* root = ctx.worker.pos.ply;
         const std::vector<MoveEntry> expected = orderWithFinalWords(ctx, root, &losing);
         MoveEntry* end = genAllMoves(ctx.worker.pos, root);
+        // Every pick of the provisional words against the order given.
+        auto expectSettledPicks = [&](const std::vector<MoveEntry>& order, const char* label) {
+            for (size_t i = 0; i < order.size(); i++) {
+                MoveEntry* next = root->listStart + i;
+                pickSettledMove(ctx.worker, root, next, end);
+                ASSERT_EQ(next->move, order[i].move) << fen << label << i;
+                ASSERT_EQ(next->score, order[i].score) << fen << label << i;
+            }
+        };
         scoreQuiesceMoves(ctx.worker, root);
-        for (size_t i = 0; i < expected.size(); i++) {
-            MoveEntry* next = root->listStart + i;
-            pickSettledMove(ctx.worker, root, next, end);
-            ASSERT_EQ(next->move, expected[i].move) << fen << " pick " << i;
-            ASSERT_EQ(next->score, expected[i].score) << fen << " pick " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSettledPicks(expected, " pick "));
         // The main search's provisional words against the final ones of scoreMoves.
         scoreMoves(ctx.worker, root);
         for (MoveEntry* next = root->listStart; next < end; next++) pickNextMove(next, end);
         const std::vector<MoveEntry> final(root->listStart, end);
         genAllMoves(ctx.worker.pos, root);
         scoreNodeMoves(ctx.worker, root);
-        for (size_t i = 0; i < final.size(); i++) {
-            MoveEntry* next = root->listStart + i;
-            pickSettledMove(ctx.worker, root, next, end);
-            ASSERT_EQ(next->move, final[i].move) << fen << " main search pick " << i;
-            ASSERT_EQ(next->score, final[i].score) << fen << " main search pick " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSettledPicks(final, " main search pick "));
     }
     EXPECT_GE(losing, 4);
 }
