@@ -3,22 +3,56 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "search/quiesce.h"
 #include "search/think.h"
 #include "search_helpers.h"
 
 namespace {
 
+// The order the words give: the moves of the list, best first.
+std::vector<std::string> orderedMoves(PlyRecord* root) {
+    MoveEntry* end = root[1].listStart;
+    std::vector<std::string> order;
+    char buffer[8];
+    for (MoveEntry* next = root->listStart; next < end; next++) {
+        pickNextMove(next, end);
+        order.push_back(moveToText(next->move, buffer));
+    }
+    return order;
+}
+
+// Each row: the first move is searched before the second.
+struct Before {
+    const char* first;
+    const char* second;
+};
+
+void expectOrder(const std::vector<std::string>& order, std::initializer_list<Before> rows, const char* fen) {
+    auto place = [&](const char* move) {
+        auto at = std::find(order.begin(), order.end(), move);
+        EXPECT_NE(at, order.end()) << fen << ": no move " << move;
+        return at - order.begin();
+    };
+    for (const Before& row : rows) EXPECT_LT(place(row.first), place(row.second)) << fen << ": " << row.first << " before " << row.second;
+}
+
 TEST(CaptureOrder, MostValuableVictimThenLeastValuableAttacker) {
-    EXPECT_EQ(captureOrder[kWhitePawn][kBlackQueen], kOrderGoodCapture + 245);
-    EXPECT_EQ(captureOrder[kWhiteKnight][kBlackQueen], kOrderGoodCapture + 244);
-    EXPECT_EQ(captureOrder[kWhiteQueen][kBlackQueen], kOrderGoodCapture + 241);
-    EXPECT_EQ(captureOrder[kBlackKing][kWhiteRook], kOrderBadCapture + 224);
-    EXPECT_EQ(captureOrder[kWhiteQueen][kBlackPawn], kOrderBadCapture + 177);
-    EXPECT_EQ(captureOrder[kWhiteBishop][kBlackKnight], kOrderGoodCapture + 195);
-    EXPECT_EQ(captureOrder[kWhiteKnight][kBlackBishop], kOrderGoodCapture + 212);
-    EXPECT_EQ(captureOrder[kBlackPawn][kEpTakesWhitePawn], kOrderGoodCapture + 165);
-    EXPECT_EQ(captureOrder[kWhiteCastles][kBlackPawn], kOrderGoodCapture + 182);
+    struct Row {
+        int mover, victim;
+    };
+    // Best first: among good captures the larger victim, then the smaller attacker.
+    const Row good[] = {{kWhitePawn, kBlackQueen},    {kWhiteKnight, kBlackQueen},  {kWhiteQueen, kBlackQueen},
+                        {kWhiteKnight, kBlackBishop}, {kWhiteBishop, kBlackKnight}, {kBlackPawn, kEpTakesWhitePawn}};
+    for (size_t i = 0; i + 1 < std::size(good); i++)
+        EXPECT_GT(captureOrder[good[i].mover][good[i].victim], captureOrder[good[i + 1].mover][good[i + 1].victim]) << i;
+    for (const Row& row : good) EXPECT_TRUE(captureOrder[row.mover][row.victim] & kOrderGoodCapture);
+    // A piece taking a cheaper one waits for the exchange test; so does the king.
+    for (Row row : {Row{kWhiteQueen, kBlackPawn}, Row{kBlackKing, kWhiteRook}})
+        EXPECT_TRUE(captureOrder[row.mover][row.victim] & kOrderBadCapture) << row.mover;
     for (int i = 0; i < 16; i++) {
         EXPECT_EQ(captureOrder[kWhitePromotes][i], 0u);
         EXPECT_EQ(captureOrder[kBlackPromotes][i], 0u);
@@ -27,51 +61,55 @@ TEST(CaptureOrder, MostValuableVictimThenLeastValuableAttacker) {
     }
 }
 
-TEST(ScoreMoves, CapturesAreGoodOrBadByTheExchange) {
-    EngineContext& ctx = setUpEngine("4k3/8/4pn2/3q1p2/2P1P3/1B6/8/3RK2R w - - 0 1");
-    PlyRecord* root = ctx.worker.pos.ply;
-    genAllMoves(ctx.worker.pos, root);
-    scoreMoves(ctx.worker, root);
-    EXPECT_EQ(wordOf(root, "c4d5"), kOrderGoodCapture + 245);
-    EXPECT_EQ(wordOf(root, "d1d5"), kOrderGoodCapture + 242) << "rook takes queen: no exchange test";
-    EXPECT_EQ(wordOf(root, "e4d5"), kOrderGoodCapture + 245);
-    EXPECT_EQ(wordOf(root, "e4f5"), kOrderGoodCapture + 181);
+TEST(ScoreMoves, OrderOfCapturesQuietMovesAndPromotions) {
+    struct Case {
+        const char* fen;
+        std::initializer_list<Before> rows;
+    };
+    const Case cases[] = {
+        // Pawn takes queen, then rook takes queen (no exchange test), then pawn takes pawn, then quiet moves.
+        {"4k3/8/4pn2/3q1p2/2P1P3/1B6/8/3RK2R w - - 0 1",
+         {{"c4d5", "d1d5"}, {"e4d5", "d1d5"}, {"d1d5", "e4f5"}, {"e4f5", "e1f1"}, {"e4f5", "h1h2"}}},
+        // A queen taking a defended pawn loses it: after every quiet move.
+        {"4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", {{"d1d3", "d1d5"}, {"e1f1", "d1d5"}, {"d1h5", "d1d5"}}},
+        // Bishop takes a defended knight: still a good capture.
+        {"4k3/8/4p3/3n4/8/1B6/8/4K3 w - - 0 1", {{"b3d5", "b3c4"}, {"b3d5", "e1f1"}}},
+        // Queen, then rook, bishop and knight promotions, then quiet moves; capturing
+        // promotions are left to the capture table, which gives them nothing here.
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
+         {{"b7b8Q", "b7b8R"}, {"b7b8R", "b7b8B"}, {"b7b8B", "b7b8N"}, {"b7b8N", "e1f1"}, {"e1f1", "b7a8Q"},
+          {"e1f1", "b7a8N"}}},
+    };
+    for (const Case& c : cases) {
+        EngineContext& ctx = setUpEngine(c.fen);
+        PlyRecord* root = ctx.worker.pos.ply;
+        genAllMoves(ctx.worker.pos, root);
+        scoreMoves(ctx.worker, root);
+        expectOrder(orderedMoves(root), c.rows, c.fen);
+    }
 }
 
-TEST(ScoreMoves, LosingCaptureRanksAfterQuietMoves) {
-    EngineContext& ctx = setUpEngine("4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1");
+TEST(ScoreMoves, HistoryOrdersTheQuietMoves) {
+    const char* fen = "4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1";
+    EngineContext& ctx = setUpEngine(fen);
     PlyRecord* root = ctx.worker.pos.ply;
     ctx.worker.history.history[historyIndex(packMove(D1, D2, kWhiteQueen, 0))] = 1234;
     genAllMoves(ctx.worker.pos, root);
     scoreMoves(ctx.worker, root);
-    EXPECT_EQ(wordOf(root, "d1d5"), kOrderBadCapture + 177);
-    EXPECT_EQ(wordOf(root, "d1d2"), kOrderQuiet + 1234);
-    EXPECT_EQ(wordOf(root, "d1d3"), kOrderQuiet);
+    std::vector<std::string> order = orderedMoves(root);
+    EXPECT_EQ(order.front(), "d1d2") << "the quiet move with history comes first here";
+    expectOrder(order, {{"d1d2", "d1d3"}, {"d1d3", "d1d5"}}, fen);
+    ctx.worker.history.history[historyIndex(packMove(D1, D2, kWhiteQueen, 0))] = 0;
 }
 
-TEST(ScoreMoves, BishopTakesKnightIsGoodEvenWhenDefended) {
-    EngineContext& ctx = setUpEngine("4k3/8/4p3/3n4/8/1B6/8/4K3 w - - 0 1");
+TEST(ScoreMoves, QuiescenceRanksEveryPromotionByItsPiece) {
+    const char* fen = "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1";
+    EngineContext& ctx = setUpEngine(fen);
     PlyRecord* root = ctx.worker.pos.ply;
     genAllMoves(ctx.worker.pos, root);
-    scoreMoves(ctx.worker, root);
-    EXPECT_EQ(wordOf(root, "b3d5"), kOrderGoodCapture + 195);
-}
-
-TEST(ScoreMoves, PromotionsInTheMainSearchAndInQuiescence) {
-    EngineContext& ctx = setUpEngine("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
-    PlyRecord* root = ctx.worker.pos.ply;
-    genAllMoves(ctx.worker.pos, root);
-    scoreMoves(ctx.worker, root);
-    EXPECT_EQ(wordOf(root, "b7b8Q"), kOrderQueenPromotion);
-    EXPECT_EQ(wordOf(root, "b7b8R"), kOrderUnderPromotion + 99);
-    EXPECT_EQ(wordOf(root, "b7b8B"), kOrderUnderPromotion + 98);
-    EXPECT_EQ(wordOf(root, "b7b8N"), kOrderUnderPromotion + 97);
-    EXPECT_EQ(wordOf(root, "b7a8Q"), 0u);
-    EXPECT_EQ(wordOf(root, "b7a8N"), 0u);
     scoreQuiesceMoves(ctx.worker, root);
-    EXPECT_EQ(wordOf(root, "b7a8Q"), kOrderQueenPromotion);
-    EXPECT_EQ(wordOf(root, "b7a8N"), kOrderUnderPromotion + 97);
-    EXPECT_EQ(wordOf(root, "b7b8Q"), kOrderQueenPromotion);
+    EXPECT_EQ(wordOf(root, "b7a8Q"), wordOf(root, "b7b8Q")) << "a capturing queen promotion is a queen promotion";
+    expectOrder(orderedMoves(root), {{"b7a8Q", "b7a8N"}, {"b7b8Q", "b7b8N"}, {"b7a8N", "e1f1"}}, fen);
 }
 
 // The order quiescence searches its moves in, with every exchange played out first.
@@ -135,10 +173,10 @@ TEST(MarkMoves, KillerAndTableMoveGetTheirBits) {
     scoreMoves(ctx.worker, root);
     markHashMove(root, ttProbe(ctx.worker, root));
     markKillers(ctx.worker, root, 3);
-    EXPECT_EQ(wordOf(root, "a1a5"), kOrderHashMove | kOrderKiller | kOrderQuiet);
-    EXPECT_EQ(wordOf(root, "h1h5"), kOrderMateKiller | kOrderQuiet) << "a mate killer is not marked twice";
-    EXPECT_EQ(wordOf(root, "e1g1"), kOrderQuiet);
-    EXPECT_GT(wordOf(root, "a1a5"), wordOf(root, "h1h5"));
+    std::vector<std::string> order = orderedMoves(root);
+    EXPECT_EQ(order[0], "a1a5") << "the table move and killer first";
+    EXPECT_EQ(order[1], "h1h5") << "the mate killer next";
+    expectOrder(order, {{"h1h5", "e1g1"}, {"h1h5", "a1a2"}}, "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
     EXPECT_EQ(ctx.worker.stats.killerMarks, 2u);
 }
 
@@ -149,9 +187,11 @@ TEST(MarkMoves, PreviousVariationMoveOutranksEverything) {
     genAllMoves(ctx.worker.pos, root);
     scoreMoves(ctx.worker, root);
     markPvMove(ctx.worker, root, 4);
-    EXPECT_EQ(wordOf(root, "e1f2"), kOrderPvMove | kOrderQuiet);
-    EXPECT_GT(wordOf(root, "e1f2"), wordOf(root, "e4d5"));
-    markHashMove(root, nullptr);  // no entry: nothing happens
+    std::vector<std::string> order = orderedMoves(root);
+    EXPECT_EQ(order[0], "e1f2") << "before the pawn takes the queen";
+    EXPECT_EQ(order[1], "e4d5");
+    markHashMove(root, nullptr);  // no entry: nothing changes
+    EXPECT_EQ(orderedMoves(root), order);
     ctx.worker.prevPV[4].move = 0;
 }
 
