@@ -142,6 +142,22 @@ std::vector<std::string> fixturePositions() {
 
 bool quietMove(Move m) { return moveCaptureField(m) == 0 && !isPromotion(m); }
 
+// The moves of a list come in rising class, and within the piece classes
+// 1 to 5 by rising origin square.
+template <typename ClassOf>
+void expectClassOrder(const MoveEntry* first, const MoveEntry* end, const std::string& fen, ClassOf classOf) {
+    int last = -1, lastFrom = -1;
+    for (const MoveEntry* e = first; e < end; ++e) {
+        const int c = classOf(e->move);
+        ASSERT_GE(c, last) << fen;
+        if (c == last && c >= 1 && c <= 5) {
+            ASSERT_GE(moveFrom(e->move), lastFrom) << fen;
+        }
+        last = c;
+        lastFrom = moveFrom(e->move);
+    }
+}
+
 // Captures and quiet moves split the legal moves as stated, in the stated order.
 TEST(MoveGen, ListsPartitionTheMovesInOrder) {
     const std::vector<std::string> fens = fixturePositions();
@@ -161,30 +177,14 @@ TEST(MoveGen, ListsPartitionTheMovesInOrder) {
         }
         MoveEntry* capturesEnd = genCaptures(pos, root, root->listStart);
         MoveEntry* quietsEnd = genQuiets(pos, root, capturesEnd);
-        int last = -1, lastFrom = -1;
-        for (MoveEntry* e = root->listStart; e < capturesEnd; ++e) {
-            const Move m = e->move;
-            ASSERT_TRUE(moveCaptureField(m) || (isPromotion(m) && movePromotion(m) == kPromoteQueen)) << fen;
-            const int c = captureClass(pos, root, m);
-            ASSERT_GE(c, last) << fen;
-            if (c == last && c >= 1 && c <= 5) {
-                ASSERT_GE(moveFrom(m), lastFrom) << fen;
-            }
-            last = c;
-            lastFrom = moveFrom(m);
-        }
-        last = -1;
-        for (MoveEntry* e = capturesEnd; e < quietsEnd; ++e) {
-            const Move m = e->move;
-            ASSERT_TRUE(isPromotion(m) ? movePromotion(m) != kPromoteQueen : !moveCaptureField(m)) << fen;
-            const int c = quietClass(pos, root, m);
-            ASSERT_GE(c, last) << fen;
-            if (c == last && c >= 1 && c <= 5) {
-                ASSERT_GE(moveFrom(m), lastFrom) << fen;
-            }
-            last = c;
-            lastFrom = moveFrom(m);
-        }
+        expectClassOrder(root->listStart, capturesEnd, fen, [&](Move m) {
+            EXPECT_TRUE(moveCaptureField(m) || (isPromotion(m) && movePromotion(m) == kPromoteQueen)) << fen;
+            return captureClass(pos, root, m);
+        });
+        expectClassOrder(capturesEnd, quietsEnd, fen, [&](Move m) {
+            EXPECT_TRUE(isPromotion(m) ? movePromotion(m) != kPromoteQueen : !moveCaptureField(m)) << fen;
+            return quietClass(pos, root, m);
+        });
         std::set<Move> unique;
         for (MoveEntry* e = root->listStart; e < quietsEnd; ++e) unique.insert(e->move);
         ASSERT_EQ(unique.size(), size_t(quietsEnd - root->listStart)) << fen;

@@ -116,6 +116,8 @@ TEST_F(MailboxTest, SecondSenderWaitsUntilTheSlotIsReleased) {
         sendCommand("inplace");
         secondReturned = true;
     });
+    // Time is what this tests: the second sender is still waiting a while
+    // later, as long as the slot is held.
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(secondReturned);
     holdRelease = true;

@@ -157,35 +157,32 @@ class Faults(unittest.TestCase):
 
     # The GUI closes the engine's output.
 
-    def output_closed_after(self, lines, wait_for):
+    def output_closed_after(self, lines, running, last):
+        """Sends the lines, waits for the line that shows the engine at work
+        on them, closes the engine's output and sends the last line."""
         process = subprocess.Popen([ENGINE, "-b0"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, cwd=self.folder)
         try:
-            for raw in iter(process.stdout.readline, b""):
-                if wait_for in raw.decode(errors="replace"):
-                    break
-            for line in lines[:-1]:
+            for line in lines:
                 process.stdin.write((line + "\n").encode())
             process.stdin.flush()
-            time.sleep(0.2)
+            for raw in iter(process.stdout.readline, b""):
+                if re.match(running, raw.decode(errors="replace")):
+                    break
             process.stdout.close()
-            process.stdin.write((lines[-1] + "\n").encode())
+            process.stdin.write((last + "\n").encode())
             process.stdin.flush()
-            self.assertEqual(process.wait(timeout=10), 1)
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-            process.stdin.close()
+            self.expect_exit_1(process)
 
     def test_output_closed_while_idle_ends_the_engine_at_its_next_line(self):
-        self.output_closed_after(["force", "ping 1"], "perft OK")
+        self.output_closed_after(["force", "ping 1"], r"pong 1$", "ping 2")
 
     def test_output_closed_during_a_search_ends_the_engine(self):
-        self.output_closed_after(["uci", "position startpos", "go infinite", "ping 2"], "perft OK")
+        self.output_closed_after(["uci", "position startpos", "go infinite"], r"info depth 2 ", "ping 2")
 
     def test_output_closed_during_perft_ends_the_engine(self):
-        self.output_closed_after(["perft 9", "ping 3"], "perft OK")
+        self.output_closed_after(["perft 9"], r"5\t", "ping 3")
 
     def test_output_closed_before_the_start_ends_the_engine(self):
         reader, writer = os.pipe()
@@ -193,6 +190,10 @@ class Faults(unittest.TestCase):
         process = subprocess.Popen([ENGINE], stdin=subprocess.PIPE, stdout=writer, stderr=subprocess.DEVNULL,
                                    cwd=self.folder)
         os.close(writer)
+        self.expect_exit_1(process)
+
+    def expect_exit_1(self, process):
+        """The engine ends by itself with status 1; it is killed if it does not."""
         try:
             self.assertEqual(process.wait(timeout=10), 1)
         finally:

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include "search/quiesce.h"
 #include "engine/think.h"
@@ -21,16 +19,13 @@ constexpr int32_t kLongClock = 600000;
 struct Outcome {
     std::string output;
     std::vector<std::string> lines;
-    int32_t elapsed;
 };
 
 // Runs one think (or analysis with clock -1) on the position and captures what it writes.
 Outcome think(EngineContext& ctx, int32_t clock = kLongClock) {
     testing::internal::CaptureStdout();
-    int32_t start = msClock();
     thinkDriver(ctx, clock, clock);
     Outcome out;
-    out.elapsed = msClock() - start;
     out.output = testing::internal::GetCapturedStdout();
     out.lines = outputLines(out.output);
     return out;
@@ -45,13 +40,34 @@ EngineContext& position(const char* fen, int32_t depthLimit = 0) {
     return ctx;
 }
 
-// Posts an engine command from another thread after a delay, as the front end would.
-std::thread postLater(const char* command, int ms) {
-    return std::thread([command, ms] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        sendCommand("%s", command);
-    });
-}
+// Posts an engine command, as the front end would, once the search has
+// reached an iteration depth: at its first look at the commands from then on.
+class PostAtDepth {
+public:
+    PostAtDepth(EngineContext& ctx, const char* command, int depth)
+        : ctx(ctx), command(command), depth(depth), engineHooks(ctx.control.hooks) {
+        ctx.control.hooks = {&PostAtDepth::poll, this};
+    }
+    ~PostAtDepth() {
+        ctx.control.hooks = engineHooks;
+        EXPECT_TRUE(posted) << "the search ended before depth " << depth;
+    }
+
+private:
+    static void poll(void* owner) {
+        PostAtDepth& self = *static_cast<PostAtDepth*>(owner);
+        if (!self.posted && self.ctx.worker.iterDepth >= self.depth) {
+            sendCommand("%s", self.command);
+            self.posted = true;
+        }
+        self.engineHooks.poll(self.engineHooks.owner);
+    }
+    EngineContext& ctx;
+    const char* command;
+    int depth;
+    SearchHooks engineHooks;
+    bool posted = false;
+};
 
 // A deferred command stays in the mailbox after the search: carry it out now.
 void drainDeferred(EngineContext& ctx) { receiveCommand(ctx); }
@@ -165,9 +181,11 @@ TEST(StopRules, SingleLegalMoveStopsAfterIterationSixWhenPlaying) {
 
 TEST(StopRules, SingleLegalMoveDoesNotStopAnAnalysis) {
     EngineContext& ctx = position("k7/8/8/8/8/8/r7/7K w - - 0 1");
-    std::thread stopper = postLater("abort", 400);
-    Outcome out = think(ctx, -1);
-    stopper.join();
+    Outcome out;
+    {
+        PostAtDepth stopper(ctx, "abort", 8);
+        out = think(ctx, -1);
+    }
     drainDeferred(ctx);
     EXPECT_GT(ctx.worker.iterDepth, 6);
     EXPECT_EQ(out.output.find("move "), std::string::npos) << "an analysis plays nothing";
@@ -181,9 +199,10 @@ TEST(StopRules, DepthLimitStopsAPlayingSearchButNotAnAnalysis) {
     EXPECT_EQ(ctx.worker.pos.game.historyLength, 1) << "the move is played into the game";
 
     position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
-    std::thread stopper = postLater("abort", 300);
-    think(ctx, -1);
-    stopper.join();
+    {
+        PostAtDepth stopper(ctx, "abort", 5);
+        think(ctx, -1);
+    }
     drainDeferred(ctx);
     EXPECT_GT(ctx.worker.iterDepth, 3);
 }
@@ -201,19 +220,22 @@ TEST(StopRules, NodeLimitEndsAPlayingSearchAfterIterationOne) {
 
 TEST(StopRules, MovenowPlaysTheBestMoveSoFar) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    std::thread mover = postLater("movenow", 500);
-    Outcome out = think(ctx);
-    mover.join();
-    EXPECT_LT(out.elapsed, 3000);
-    EXPECT_GE(out.elapsed, 450);
+    Outcome out;
+    {
+        PostAtDepth mover(ctx, "movenow", 4);
+        out = think(ctx);
+    }
+    EXPECT_LE(ctx.worker.iterDepth, 5) << "the long clock would have searched far deeper";
     EXPECT_NE(out.output.find("\nmove "), std::string::npos) << out.output;
 }
 
 TEST(StopRules, AbortPlaysNothing) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    std::thread stopper = postLater("abort", 300);
-    Outcome out = think(ctx);
-    stopper.join();
+    Outcome out;
+    {
+        PostAtDepth stopper(ctx, "abort", 3);
+        out = think(ctx);
+    }
     drainDeferred(ctx);
     EXPECT_EQ(out.output.find("move "), std::string::npos);
     EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
