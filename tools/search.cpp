@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         totalNodes += r.nodes;
         totalMs += r.ms;
         std::printf("%3zu  depth %2d  nodes %10llu  time %7d ms  score %6d  move %-5s  %s\n", i + 1, r.depth,
-                    (unsigned long long)r.nodes, r.ms, r.score, r.move, fens[i].c_str());
+                    (unsigned long long)r.nodes, int(r.ms), r.score, r.move, fens[i].c_str());
     }
     double seconds = totalMs / 1000.0;
     std::printf("positions %zu  depth %d\n", fens.size(), depth);

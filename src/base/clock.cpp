@@ -1,15 +1,19 @@
 #include "base/clock.h"
 
-#include <sys/time.h>
+#include <time.h>
 
 namespace {
-timeval startTime;
+
+int64_t monotonicMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void startClock() { gettimeofday(&startTime, nullptr); }
+int64_t startMs = monotonicMs();
 
-int32_t msClock() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<int32_t>((now.tv_sec - startTime.tv_sec) * 1000 + now.tv_usec / 1000);
-}
+}  // namespace
+
+void startClock() { startMs = monotonicMs(); }
+
+int64_t msClock() { return monotonicMs() - startMs; }

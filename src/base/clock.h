@@ -5,5 +5,6 @@
 // Records the start time that msClock counts from.
 void startClock();
 
-// Milliseconds since start-up (32-bit).
-int32_t msClock();
+// Milliseconds since start-up on the monotonic clock, which setting the
+// system's time does not move; 64 bits, so it never wraps.
+int64_t msClock();

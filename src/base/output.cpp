@@ -2,6 +2,7 @@
 
 #include "base/gui_link.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -51,7 +52,7 @@ bool isUciLine(std::string_view line) {
 
 // Writes one line (given without its newline) in a form UCI allows: UCI
 // lines as they are, any other text as an info string without its xboard
-// mark, and a line left empty not at all.
+// mark and the blanks after it, and a line left empty not at all.
 void writeUciLine(std::string_view line) {
     char buffer[kInfoString.size() + kLineSize + 1];
     size_t length = 0;
@@ -67,6 +68,7 @@ void writeUciLine(std::string_view line) {
             line.remove_prefix(mark.size());
             break;
         }
+        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
         if (line.empty()) return;
         put(kInfoString);
     }

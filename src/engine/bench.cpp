@@ -92,7 +92,7 @@ BenchResult benchSearch(EngineContext& ctx, const char* fen, int depth) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     setTimeControl(ctx.control, 1, kBenchClock, 0);
-    int32_t start = msClock();
+    int64_t start = msClock();
     thinkDriver(ctx, kBenchClock, kBenchClock);
     BenchResult r{searchNodes(ctx.worker), msClock() - start, ctx.worker.iterDepth, ctx.worker.lastScore, ""};
     dup2(saved, STDOUT_FILENO);

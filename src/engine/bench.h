@@ -14,7 +14,7 @@ constexpr int kBenchDefaultDepth = 8;
 // One fixed-depth search from an empty table.
 struct BenchResult {
     uint64_t nodes;
-    int32_t ms;
+    int64_t ms;
     int depth;
     int32_t score;
     char move[8];

@@ -83,7 +83,7 @@ QUILLON_ENGINE_HANDLER(cmdSd) {
 
 QUILLON_ENGINE_HANDLER(cmdStatus) {
     if (fthinking) {
-        long elapsed = msClock() - ctx.control.searchStart;
+        int64_t elapsed = msClock() - ctx.control.searchStart;
         guiSend("stat01: %lu %llu %d %d %d %s", static_cast<unsigned long>(elapsed / 10),
                 static_cast<unsigned long long>(ctx.worker.nodeCount), ctx.worker.iterDepth,
                 ctx.worker.rootMoveCount - ctx.worker.currentMoveNumber, ctx.worker.rootMoveCount, ctx.worker.currentMoveSan);

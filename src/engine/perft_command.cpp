@@ -52,13 +52,13 @@ void perftCommand(EngineContext& ctx, int maxDepth) {
         ctx.control.engineState = kAnalysing;
         ctx.control.stopRequest = false;
         ctx.control.timeUp = false;
-        const int32_t start = msClock();
+        const int64_t start = msClock();
         ctx.worker.nodeCount = 0;
         ctx.worker.nextPoll = kPerftPollInterval;
         root->depth = depth;
         ctx.control.searchStart = start;
         const uint64_t leaves = perftSearch(ctx, root);
-        const int32_t elapsed = msClock() - start;
+        const int64_t elapsed = msClock() - start;
         const long long speed = elapsed > 0 && leaves > 100000 ? static_cast<long long>(double(leaves) / elapsed) : 1;
         // The whole line goes out at once, so that replies of the front end
         // (a pong, say) never land inside it.

@@ -99,9 +99,9 @@ bool wrongBishopRule(const Position& pos, const PlyRecord& record, const EvalWor
 
 void initEG(const BitbaseSettings& bitbases) {
     guiDebug("start of initEG");
-    int32_t start = msClock();
+    int64_t start = msClock();
     initRecognizers();
     loadBitbases(bitbases);
     loadKpkTable();
-    guiDebug("end of initEG t=%d", msClock() - start);
+    guiDebug("end of initEG t=%lld", static_cast<long long>(msClock() - start));
 }

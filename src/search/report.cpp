@@ -109,34 +109,46 @@ void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv) {
     reportRootLine(worker, depth, score, kReportExact, multiPv);
 }
 
-void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
+namespace {
+
+// The score of a UCI info line, "cp N" or "mate N", with the bound it is, if any.
+void uciScoreText(int32_t score, int bound, char* text, size_t size) {
+    const char* boundWord = bound == kReportFailHigh ? " lowerbound" : bound == kReportFailLow ? " upperbound" : "";
+    if (reportsMate(score))
+        std::snprintf(text, size, "mate %d%s", uciMateMoves(score), boundWord);
+    else
+        std::snprintf(text, size, "cp %d%s", score, boundWord);
+}
+
+}  // namespace
+
+void sendSearchLine(int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,
                     const char* variation, int multiPv) {
-    unsigned long elapsed = (unsigned long)elapsedMs;
+    long long elapsed = static_cast<long long>(elapsedMs);
     unsigned long long nodeCount = (unsigned long long)nodes;
-    char rank[24] = "";
-    if (multiPv > 0) std::snprintf(rank, sizeof rank, " multipv %d", multiPv);
     if (!uciProtocol()) {
-        guiSend("%d %d %lu %llu %s", depth, xboardScore(score), elapsed / 10, nodeCount, variation);
+        guiSend("%d %d %lld %llu %s", depth, xboardScore(score), elapsed / 10, nodeCount, variation);
         if (bound == kReportFailHigh) guiSend("++");
         if (bound == kReportFailLow) guiSend("--");
-    } else if (!reportsMate(score)) {
-        guiSend("info depth %d seldepth %d%s score cp %d %s time %lu nodes %llu pv %s", depth, selDepth, rank, score,
-                bound == kReportFailHigh ? "lowerbound" : "", elapsed, nodeCount, variation);
-    } else {
-        guiSend("info depth %d seldepth %d%s score mate %d time %lu nodes %llu pv %s", depth, selDepth, rank,
-                uciMateMoves(score), elapsed, nodeCount, variation);
+        return;
     }
+    char rank[24] = "";
+    if (multiPv > 0) std::snprintf(rank, sizeof rank, " multipv %d", multiPv);
+    char scoreText[40];
+    uciScoreText(score, bound, scoreText, sizeof scoreText);
+    guiSend("info depth %d seldepth %d%s score %s time %lld nodes %llu pv %s", depth, selDepth, rank, scoreText,
+            elapsed, nodeCount, variation);
 }
 
 void sendInfoLine(SearchWorker& worker, bool force) {
     if (!worker.control->uciMode) return;
-    int32_t now = msClock();
+    int64_t now = msClock();
     if (now <= worker.nextInfoTime && !force) return;
-    int32_t elapsed = now - worker.control->searchStart;
+    long long elapsed = now - worker.control->searchStart;
     unsigned long long nodes = searchNodes(worker);
-    unsigned long long nps = nodes * 1000 / unsigned(elapsed > 1 ? elapsed : 1);
+    unsigned long long nps = nodes * 1000 / static_cast<unsigned long long>(elapsed > 1 ? elapsed : 1);
     worker.tbhits = worker.eval.bitbaseHits;
-    guiSend("info time %d nodes %llu nps %llu hashfull %d tbhits %d", elapsed, nodes, nps,
+    guiSend("info time %lld nodes %llu nps %llu hashfull %d tbhits %d", elapsed, nodes, nps,
             ttHashFull(worker.stats.ttNewEntries), worker.tbhits);
     worker.nextInfoTime = now + 1000;
 }
@@ -150,7 +162,7 @@ void sendCurrMove(SearchWorker& worker) {
 
 void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
     if (!worker.control->uciMode || !worker.control->settings.showCurrLine) return;
-    int32_t now = msClock();
+    int64_t now = msClock();
     if (now <= worker.nextCurrLineTime) return;
     worker.nextCurrLineTime = now + 1000;
     char line[kLineSize];
@@ -159,15 +171,9 @@ void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
     int moves = 0;
     for (const PlyRecord* r = worker.pos.ply; r < record && moves < kMaxCurrLineMoves; r++, moves++) {
         char text[8];
-        uciMoveText(moveToText(r->currentMove, text), text, sizeof text);
-        size_t length = std::strlen(text);
-        if (used + length + 1 >= kLineSize - 1) break;
-        std::memcpy(line + used, text, length);
-        line[used + length] = ' ';
-        used += length + 1;
-        line[used] = 0;
+        appendWord(line, &used, uciMoveText(moveToText(r->currentMove, text), text, sizeof text));
     }
-    guiSend("info currline %s", line);
+    if (used > 0) guiSend("info currline %s", line);
 }
 
 void sendDepth(SearchWorker& worker) {

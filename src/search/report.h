@@ -24,7 +24,7 @@ void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv);
 
 // One thinking line (xboard) or "info depth" line (UCI); a UCI line of a
 // search with several lines names its rank ("multipv N") when `multiPv` > 0.
-void sendSearchLine(int depth, int selDepth, int32_t score, int32_t elapsedMs, uint64_t nodes, int bound,
+void sendSearchLine(int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,
                     const char* variation, int multiPv = 0);
 
 // UCI only: time, nodes, speed, table use; at most once a second unless forced.

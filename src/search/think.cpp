@@ -277,11 +277,11 @@ void iterate(SearchWorker& worker) {
         bool singleMove = worker.rootMoveCount == 1 && d >= 6;
         if (singleMove && state == kThinking) return;
         if (!singleMove && state == kThinking && worker.control->clockMode != kExactMoveTime) {
-            int32_t now = msClock();
-            int32_t used = now - worker.control->searchStart;
-            int32_t remaining = worker.control->softDeadline - now;
+            int64_t now = msClock();
+            int64_t used = now - worker.control->searchStart;
+            int64_t remaining = worker.control->softDeadline - now;
             if (worker.control->canStop && !worker.rootChanged && used > remaining) {
-                guiDebug("time : used=%d remaining =%d", used, remaining);
+                guiDebug("time : used=%lld remaining =%lld", static_cast<long long>(used), static_cast<long long>(remaining));
                 return;
             }
         }

@@ -14,29 +14,27 @@ namespace {
 
 int32_t notBelowZero(int64_t milliseconds) { return int32_t(std::clamp<int64_t>(milliseconds, 0, INT32_MAX)); }
 
-// A deadline this long after the search's start, kept within the clock's range.
-int32_t deadlineAfter(const SearchControl& control, int64_t milliseconds) {
-    return int32_t(std::min<int64_t>(int64_t(control.searchStart) + milliseconds, INT32_MAX));
-}
+// A deadline this long after the search's start.
+int64_t deadlineAfter(const SearchControl& control, int64_t milliseconds) { return control.searchStart + milliseconds; }
 
 // Hard budget of a fixed time per move.
-int32_t fixedMoveBudget(uint32_t perMove) {
-    uint32_t usable = perMove * 9 / 10;
-    if (usable > 800) return int32_t(usable - 200);
-    if (usable > 200) return int32_t(usable - 100);
-    return int32_t(usable / 2);
+int64_t fixedMoveBudget(int64_t perMove) {
+    int64_t usable = perMove * 9 / 10;
+    if (usable > 800) return usable - 200;
+    if (usable > 200) return usable - 100;
+    return usable / 2;
 }
 
 // Moves left in the current control; the xboard count follows the game.
-uint32_t movesToGo(const SearchWorker& worker) {
-    uint32_t perControl = uint32_t(worker.control->movesPerControl);
+int64_t movesToGo(const SearchWorker& worker) {
+    int64_t perControl = worker.control->movesPerControl;
     if (worker.control->uciMode) return perControl;
-    uint32_t done = uint32_t(worker.pos.game.fullMoveNumber - 1) + uint32_t(worker.pos.game.historyLength / 2);
+    int64_t done = int64_t(worker.pos.game.fullMoveNumber - 1) + worker.pos.game.historyLength / 2;
     return perControl - done % perControl;
 }
 
-uint32_t wholeGameBase(const SearchWorker& worker, uint32_t remaining) {
-    uint32_t increment = uint32_t(worker.control->incrementTime);
+int64_t wholeGameBase(const SearchWorker& worker, int64_t remaining) {
+    int64_t increment = worker.control->incrementTime;
     if (increment == 0) return remaining / kMovesHorizon;
     return increment + (remaining - increment) / kMovesHorizon;
 }
@@ -52,8 +50,8 @@ void setTimeControl(SearchControl& control, int32_t moves, int32_t base, int32_t
     control.clockMode = moves == 0 ? kWholeGame : moves == 1 ? kFixedTimePerMove : kMovesPerControl;
     control.movesPerControl = moves;
     control.baseTime = base;
-    control.incrementTime = increment;
-    guiDebug(" setting time control with cmodes=%d tmbase=%d tmincr=%d", moves, base, increment);
+    control.incrementTime = increment < 0 ? 0 : increment;  // a negative increment gives no time
+    guiDebug(" setting time control with cmodes=%d tmbase=%d tmincr=%d", moves, base, control.incrementTime);
 }
 
 void setMoveTime(SearchControl& control, int32_t milliseconds) {
@@ -64,23 +62,23 @@ void setMoveTime(SearchControl& control, int32_t milliseconds) {
 void allocateTime(SearchWorker& worker, bool ponderHit) {
     SearchControl& control = *worker.control;
     int64_t overhead = control.settings.moveOverhead;
-    uint32_t remaining = uint32_t(notBelowZero(int64_t(control.clockOwn) - kClockReserve - overhead));
-    int32_t perMove = notBelowZero(int64_t(control.baseTime) - overhead);
-    uint64_t base;
+    int64_t remaining = notBelowZero(int64_t(control.clockOwn) - kClockReserve - overhead);
+    int64_t perMove = notBelowZero(int64_t(control.baseTime) - overhead);
+    int64_t base;
     switch (control.clockMode) {
     case kFixedTimePerMove:
-        control.hardDeadline = deadlineAfter(control, fixedMoveBudget(uint32_t(perMove)));
+        control.hardDeadline = deadlineAfter(control, fixedMoveBudget(perMove));
         control.softDeadline = deadlineAfter(control, perMove / 2);
         return;
     case kExactMoveTime:
-        control.hardDeadline = control.softDeadline = deadlineAfter(control, notBelowZero(int64_t(perMove) - kAnswerSlack));
+        control.hardDeadline = control.softDeadline = deadlineAfter(control, notBelowZero(perMove - kAnswerSlack));
         return;
     case kMovesPerControl:
         // A count below 1 cannot be spread over: the whole clock is left, as in a whole game.
         if (worker.control->movesPerControl < 1) {
             base = wholeGameBase(worker, remaining);
         } else {
-            base = remaining / std::min(movesToGo(worker), kMovesHorizon);
+            base = remaining / std::min<int64_t>(movesToGo(worker), kMovesHorizon);
         }
         break;
     case kWholeGame:
@@ -89,8 +87,8 @@ void allocateTime(SearchWorker& worker, bool ponderHit) {
     default:
         return;
     }
-    uint64_t half = remaining / 2;
-    int32_t limit = int32_t(std::min(remaining / 3, remaining / 2));
+    int64_t half = remaining / 2;
+    int32_t limit = int32_t(remaining / 3);
     int32_t budget = int32_t(std::min(ponderHit ? base + base / 5 : base, half));
     worker.control->softDeadline = worker.control->searchStart + budget;
     worker.control->hardDeadline = worker.control->searchStart + limit;
@@ -107,7 +105,7 @@ bool checkHardDeadline(SearchWorker& worker) {
 
 void checkTime(SearchWorker& worker) {
     if (worker.iterDepth == 1) return;
-    int32_t now = msClock();
+    int64_t now = msClock();
     if (worker.control->engineState == kPondering || worker.control->engineState == kIdle) return;
     sendInfoLine(worker, false);
     if (worker.control->engineState != kThinking) return;
@@ -127,7 +125,7 @@ void applyScoreDrop(SearchWorker& worker, int depth, int32_t score, Move firstMo
     }
     if (firstMove != worker.prevBestMove) worker.rootChanged = true;
     int32_t drop = worker.refScore - score;
-    int32_t now = msClock();
+    int64_t now = msClock();
     if (drop >= 30) {
         worker.scoreDropped = true;
         worker.control->canStop = false;

@@ -60,9 +60,9 @@ struct SearchHooks {
 struct SearchControl {
     int32_t clockOwn;
     int32_t clockOpp;
-    int32_t searchStart;
-    int32_t softDeadline;
-    int32_t hardDeadline;
+    int64_t searchStart;
+    int64_t softDeadline;
+    int64_t hardDeadline;
     bool canStop;
     int32_t clockMode;
     int32_t movesPerControl;
@@ -265,7 +265,7 @@ struct SearchWorker {
     RootLine lines[kMaxMultiPv];
     MoveEntry prevPV[kPrevPvSize];
     SearchStats stats;
-    int32_t nextInfoTime;
-    int32_t nextCurrLineTime;
+    int64_t nextInfoTime;
+    int64_t nextCurrLineTime;
     TTEntry ttCopies[kMaxPly + 1];
 };

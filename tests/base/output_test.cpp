@@ -44,6 +44,7 @@ const Row kRows[] = {
     // Debug lines lose their mark, other lines keep their whole text.
     {kDebug, "32768 Kbytes main hash memory", "# 32768 Kbytes main hash memory\n",
      "info string 32768 Kbytes main hash memory\n"},
+    {kDebug, " setting time control", "#  setting time control\n", "info string setting time control\n"},
     {kSend, "tellusererror Illegal position", "tellusererror Illegal position\n", "info string Illegal position\n"},
     {kSend, "1-0 {White mates}", "1-0 {White mates}\n", "info string 1-0 {White mates}\n"},
     {kSend, "Illegal move: e2e5", "Illegal move: e2e5\n", "info string Illegal move: e2e5\n"},

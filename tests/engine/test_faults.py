@@ -268,7 +268,7 @@ class Faults(unittest.TestCase):
         engine.bestmove()
         os.unlink(self.path("book.bin"))
         engine.send("position startpos", "showbook")
-        engine.expect(r"info string  e2e4 \tcount=\s+20\t.*")
+        engine.expect(r"info string e2e4 \tcount=\s+20\t.*")
         engine.said("2 moves")
         engine.answers(5)
 

@@ -43,25 +43,36 @@ TEST(SearchLine, UciScores) {
         int bound;
         const char* text;
     } rows[] = {
-        {32766, kReportExact, "score mate 1 time"},
-        {32764, kReportExact, "score mate 2 time"},
-        {-32765, kReportExact, "score mate -1 time"},
-        {-32763, kReportExact, "score mate -2 time"},
-        {-32767, kReportExact, "score mate 0 time"},
-        {32766, kReportFailHigh, "score mate 1 time"},
-        {31999, kReportExact, "score cp 31999  time"},
-        {-31999, kReportExact, "score cp -31999  time"},
-        {25, kReportFailHigh, "score cp 25 lowerbound time"},
-        {25, kReportFailLow, "score cp 25  time"},
-        {-40000, kReportFailLow, "score cp -40000  time"},  // the search's bound is no mate
-        {40000, kReportFailHigh, "score cp 40000 lowerbound time"},
+        {32766, kReportExact, " score mate 1 time "},
+        {32764, kReportExact, " score mate 2 time "},
+        {-32765, kReportExact, " score mate -1 time "},
+        {-32763, kReportExact, " score mate -2 time "},
+        {-32767, kReportExact, " score mate 0 time "},
+        {32766, kReportFailHigh, " score mate 1 lowerbound time "},
+        {-32763, kReportFailLow, " score mate -2 upperbound time "},
+        {31999, kReportExact, " score cp 31999 time "},
+        {-31999, kReportExact, " score cp -31999 time "},
+        {25, kReportFailHigh, " score cp 25 lowerbound time "},
+        {25, kReportFailLow, " score cp 25 upperbound time "},
+        {-40000, kReportFailLow, " score cp -40000 upperbound time "},  // the search's bound is no mate
+        {40000, kReportFailHigh, " score cp 40000 lowerbound time "},
     };
     for (const Row& row : rows) {
         std::string line = searchLine(kUci, row.score, row.bound);
         EXPECT_EQ(line.rfind("info depth 7 seldepth 12 ", 0), 0u) << line;
         EXPECT_NE(line.find(row.text), std::string::npos) << row.score << ": " << line;
         EXPECT_NE(line.find("time 1234 nodes 56789 pv e2e4 e7e5\n"), std::string::npos) << line;
+        EXPECT_EQ(line.find("  "), std::string::npos) << "one blank between words: " << line;
     }
+    guiLink.protocol = kXboard2;
+}
+
+TEST(SearchLine, UciLineOfASearchWithSeveralLines) {
+    guiLink.protocol = kUci;
+    testing::internal::CaptureStdout();
+    sendSearchLine(7, 12, 25, 1234, 56789, kReportExact, "e2e4 e7e5", 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "info depth 7 seldepth 12 multipv 2 score cp 25 time 1234 nodes 56789 pv e2e4 e7e5\n");
     guiLink.protocol = kXboard2;
 }
 

@@ -7,8 +7,8 @@
 namespace {
 
 struct Budget {
-    int32_t soft;
-    int32_t hard;
+    int64_t soft;
+    int64_t hard;
 };
 
 // Deadlines relative to a search that starts at 0.
@@ -42,8 +42,11 @@ TEST_F(TimeTest, ModeFollowsTheMovesPerControl) {
 
 TEST_F(TimeTest, FixedTimePerMove) {
     struct Row {
-        int32_t perMove, soft, hard;
-    } rows[] = {{1000, 500, 700}, {500, 250, 350}, {100, 50, 45}, {2000, 1000, 1600}, {0, 0, 0}};
+        int32_t perMove;
+        int64_t soft, hard;
+    } rows[] = {{1000, 500, 700},         {500, 250, 350}, {100, 50, 45}, {2000, 1000, 1600}, {0, 0, 0},
+                {477219000, 238609500, 429496900},  // "st 477219": nine tenths of it overflow 32 bits
+                {INT32_MAX, INT32_MAX / 2, int64_t(INT32_MAX) * 9 / 10 - 200}};
     testing::internal::CaptureStdout();
     for (const Row& row : rows) {
         Budget b = budgetFor(*ctx, 1, row.perMove, 0, 123456);
@@ -84,6 +87,11 @@ TEST_F(TimeTest, WholeGameWithAndWithoutIncrement) {
     EXPECT_EQ(b.hard, 59500 / 3);
     b = budgetFor(*ctx, 0, 60000, 0, 60000);
     EXPECT_EQ(b.soft, 59500 / 30);
+    // A negative increment counts as none.
+    b = budgetFor(*ctx, 0, 60000, -3000, 60000);
+    EXPECT_EQ(ctx->control.incrementTime, 0);
+    EXPECT_EQ(b.soft, 59500 / 30);
+    EXPECT_EQ(b.hard, 59500 / 3);
     // An increment above the clock still leaves at most half of it.
     b = budgetFor(*ctx, 0, 999000, 999000, 999000);
     EXPECT_EQ(b.soft, 998500 / 2);
@@ -136,11 +144,17 @@ TEST_F(TimeTest, MoveTimeIsThinkingTimeLessTheOverheadAndTheAnswersWay) {
         EXPECT_EQ(ctx->control.hardDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
         EXPECT_EQ(ctx->control.softDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
     }
+    // Past 2^31 ms of process time the deadlines go on counting.
     ctx->control.settings.moveOverhead = 0;
-    ctx->control.searchStart = INT32_MAX - 100;
-    setMoveTime(ctx->control, INT32_MAX);
-    allocateTime(ctx->worker, false);
-    EXPECT_EQ(ctx->control.hardDeadline, INT32_MAX) << "the deadline stays within the clock's range";
+    for (int64_t start : {int64_t(INT32_MAX) - 1000, int64_t(INT32_MAX) + 1000}) {
+        ctx->control.searchStart = start;
+        setMoveTime(ctx->control, 3000);
+        allocateTime(ctx->worker, false);
+        EXPECT_EQ(ctx->control.hardDeadline, start + 3000 - kAnswerSlack) << start;
+        setMoveTime(ctx->control, INT32_MAX);
+        allocateTime(ctx->worker, false);
+        EXPECT_EQ(ctx->control.hardDeadline, start + INT32_MAX - kAnswerSlack) << start;
+    }
 }
 
 TEST_F(TimeTest, TheMoveOverheadComesOffTheClockAndTheTimePerMove) {
@@ -162,7 +176,7 @@ class TimeCheckTest : public TimeTest {
 protected:
     void SetUp() override {
         TimeTest::SetUp();
-        int32_t now = msClock();
+        int64_t now = msClock();
         ctx->control.searchStart = now - 100;
         ctx->control.softDeadline = now + 60000;
         ctx->control.hardDeadline = now + 120000;
