@@ -26,6 +26,12 @@ int released() {
     return 0;
 }
 
+// A playing search ends at its next look at the clock and plays its best move so far.
+void moveNow(SearchControl& control) {
+    control.canStop = true;
+    control.softDeadline = control.hardDeadline = control.searchStart;
+}
+
 QUILLON_ENGINE_HANDLER(cmdAbort) { return deferOrRelease(fthinking); }
 
 QUILLON_ENGINE_HANDLER(cmdHint) {
@@ -49,10 +55,7 @@ QUILLON_ENGINE_HANDLER(cmdNopost) {
 }
 
 QUILLON_ENGINE_HANDLER(cmdMovenow) {
-    if (fthinking) {
-        ctx.control.canStop = true;
-        ctx.control.softDeadline = ctx.control.hardDeadline = ctx.control.searchStart;
-    }
+    if (fthinking) moveNow(ctx.control);
     return released();
 }
 
@@ -61,23 +64,29 @@ QUILLON_ENGINE_HANDLER(cmdDraw) {
     return released();
 }
 
+// Taken at once, a search going on: pondering starts, or not, after the move.
 QUILLON_ENGINE_HANDLER(cmdPonder) {
-    if (fthinking) return 1;
     ctx.ponderEnabled = true;
     return released();
 }
 
+// Ends a ponder search (the repeated command then turns pondering off); a
+// search for the engine's own move goes on and plays it.
 QUILLON_ENGINE_HANDLER(cmdNoponder) {
-    if (fthinking) return 1;
+    if (fthinking && ctx.control.engineState == kPondering) return 1;
     ctx.ponderEnabled = false;
     return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdResult) { return deferOrRelease(fthinking); }
 
+// Taken at once, a search going on: a playing search ends once it has
+// completed the new depth, at once (with its move) when it has already.
 QUILLON_ENGINE_HANDLER(cmdSd) {
-    if (fthinking) return 1;
-    ctx.control.depthLimit = static_cast<int32_t>(number(tokens[1]));
+    SearchControl& control = ctx.control;
+    control.depthLimit = static_cast<int32_t>(number(tokens[1]));
+    bool depthDone = control.depthLimit > 0 && ctx.worker.iterDepth > control.depthLimit;
+    if (fthinking && control.engineState == kThinking && depthDone) moveNow(control);
     return released();
 }
 
@@ -165,10 +174,7 @@ QUILLON_ENGINE_HANDLER(cmdEndOfInput) {
     ctx.inputEnded = true;
     ctx.ponderEnabled = false;
     if (fthinking && ctx.control.engineState != kThinking) return 1;
-    if (fthinking) {
-        ctx.control.canStop = true;
-        ctx.control.softDeadline = ctx.control.hardDeadline = ctx.control.searchStart;
-    }
+    if (fthinking) moveNow(ctx.control);
     return released();
 }
 
