@@ -99,8 +99,9 @@ bool startPondering(EngineContext& ctx, const SearchResult& result) {
 }
 
 // After the iterations: play the move, answer a draw offer or resign,
-// announce the game's end. True when a ponder pass follows.
-bool finishSearch(EngineContext& ctx, SearchResult& result) {
+// announce the game's end (a draw only when the think has not announced it
+// before the move). True when a ponder pass follows.
+bool finishSearch(EngineContext& ctx, SearchResult& result, bool drawAnnounced) {
     SearchWorker& worker = ctx.worker;
     Position& pos = worker.pos;
     PlyRecord* root = pos.ply;
@@ -131,7 +132,7 @@ bool finishSearch(EngineContext& ctx, SearchResult& result) {
         announceMate(engineColour);
         return false;
     }
-    checkGameDraw(worker);
+    if (!drawAnnounced) checkGameDraw(worker);
     if (opponentMated(worker)) announceMate(engineColour);
     return startPondering(ctx, result);
 }
@@ -174,14 +175,15 @@ void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
     SearchResult result{};
     for (;;) {
         startPass(ctx.worker);
+        bool drawAnnounced = false;
         if (ctx.control.engineState == kThinking) {
-            checkGameDraw(ctx.worker);
+            drawAnnounced = checkGameDraw(ctx.worker);
             if (playBookMove(ctx, result)) break;
         }
         runIterations(ctx.worker);
         holdAnswer(ctx);
         result = SearchResult{};
-        if (!finishSearch(ctx, result)) break;
+        if (!finishSearch(ctx, result, drawAnnounced)) break;
     }
     finalStep(ctx, result);
 }

@@ -33,12 +33,12 @@ bool isRepetition(const SearchWorker& worker, const PlyRecord* record) {
     return false;
 }
 
-void checkGameDraw(SearchWorker& worker) {
+bool checkGameDraw(SearchWorker& worker) {
     const PlyRecord* root = worker.pos.ply;
-    if (insufficientMaterial(root))
-        sendResult("1/2-1/2", "Insufficient material");
-    else if (root->halfmoveClock > 99)
-        sendResult("1/2-1/2", "Draw by 50-move rule");
-    else if (thirdOccurrence(worker.pos.game))
-        sendResult("1/2-1/2", "Draw by repetition");
+    const char* reason = insufficientMaterial(root)        ? "Insufficient material"
+                         : root->halfmoveClock > 99         ? "Draw by 50-move rule"
+                         : thirdOccurrence(worker.pos.game) ? "Draw by repetition"
+                                                            : nullptr;
+    if (reason) sendResult("1/2-1/2", reason);
+    return reason != nullptr;
 }

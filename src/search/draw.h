@@ -9,5 +9,5 @@ struct SearchWorker;
 bool isRepetition(const SearchWorker& worker, const PlyRecord* record);
 
 // Announces a drawn game at the root: insufficient material, the fifty-move
-// rule or threefold repetition, in that order, at most one line.
-void checkGameDraw(SearchWorker& worker);
+// rule or threefold repetition, in that order, at most one line; true when it did.
+bool checkGameDraw(SearchWorker& worker);
