@@ -102,6 +102,7 @@ constexpr CheckWords kXboardCheck = {"1", "0"};
 // Stores a value that fits the option and tells whether it did.
 bool storeValue(UciOption& option, const char* value, const CheckWords& words) {
     if (option.type == kString) {
+        if (std::strlen(value) >= sizeof option.stringValue) return false;  // cut short, it would name another file
         std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
         return true;
     }
@@ -124,8 +125,10 @@ OptionResult setFromText(const char* name, const char* value, const CheckWords& 
     UciOption* option = findOption(name);
     if (!option) return OptionResult::kUnknown;
     guiPrint("# changing option '%s'\n", name);
-    option->changed = true;
-    if (storeValue(*option, value, words)) return OptionResult::kSet;
+    if (storeValue(*option, value, words)) {
+        option->changed = true;
+        return OptionResult::kSet;
+    }
     guiSend("Error (%s): %s %s", "bad option value", name, value);
     return OptionResult::kRefused;
 }

@@ -6,10 +6,10 @@
 //   name                 as listed, compared case-insensitively
 //   type                 0 spin, 1 string, 2 check
 //   checkValue/Default   value and initial value of a check option
-//   stringValue/Default  value (up to 255 characters) and initial value (up to 63)
+//   stringValue/Default  value (up to 255 characters; a longer one is refused) and initial value (up to 63)
 //   stringKind           what a string names, for GUIs that offer a file or folder chooser
 //   spinValue/Default, spinMin, spinMax   value, initial value and accepted range of a spin
-//   changed              set by setoption and start-up, cleared when a think applies it
+//   changed              set by a value setoption takes and by start-up, cleared when a think applies it
 struct UciOption {
     char name[32];
     int32_t type;

@@ -45,7 +45,7 @@ const FrontEndEntry frontEndTable[] = {
     {"ping", 1, 2, 2, fePing},
     {"draw", 1, 1, 1, feRelay},
     {"result", 1, 0, 256, fePassLine},
-    {"setboard", 1, 7, 7, feSetboard},
+    {"setboard", 1, 5, 7, feSetboard},
     {"edit", 1, 1, 1, feEdit},
     {"hint", 1, 1, 1, feRelay},
     {"bk", 1, 1, 1, feRelay},
@@ -68,11 +68,11 @@ const FrontEndEntry frontEndTable[] = {
     {"uci", 1, 1, 1, feUci},
     {"debug", 1, 1, 2, feNothing},
     {"isready", 1, 1, 1, feRelay},
-    {"setoption", 1, 4, 99, feSetoption},
+    {"setoption", 1, 4, kAnyTokens, feSetoption},
     {"register", 1, 1, 1, feNothing},
     {"ucinewgame", 1, 1, 1, feUcinewgame},
     {"position", 1, 1, kAnyTokens, fePosition},
-    {"go", 1, 1, 256, feGo},
+    {"go", 1, 1, kAnyTokens, feGo},
     {"stop", 1, 1, 1, feRelay},
     {"ponderhit", 1, 1, 1, fePonderhit},
     {"sn", 1, 2, 2, feSn},
@@ -132,8 +132,21 @@ bool readLine(std::string& line) {
 
 }  // namespace
 
+const char* restOfLine(const char* line, char** tokens, int from) {
+    return line + std::strspn(line, " ") + (tokens[from] - tokens[0]);
+}
+
+void sendSetboard(char** fields, int count) {
+    const char* halfmoves = count > 4 ? fields[4] : "0";
+    const char* fullmoves = count > 5 ? fields[5] : "1";
+    sendCommand("setboard %s %s %s %s %s %s", fields[0], fields[1], fields[2], fields[3], halfmoves, fullmoves);
+    guiLink.sideToMove = fields[1][0] == 'w' ? 1 : 0;
+}
+
 bool frontEndLine(char* line) {
-    line[std::strcspn(line, "\n")] = '\0';
+    size_t length = std::strcspn(line, "\n");
+    while (length > 0 && line[length - 1] == '\r') --length;  // a CRLF line end
+    line[length] = '\0';
     std::string split(line);  // the tokens point into this copy; handlers get the line whole as well
     std::vector<char*> tokens(static_cast<size_t>(countTokens(line)) + 1);
     int count = splitTokens(split.data(), tokens.data(), static_cast<int>(tokens.size()));

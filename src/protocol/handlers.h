@@ -8,6 +8,13 @@
     int name([[maybe_unused]] const char* line, [[maybe_unused]] char** tokens, [[maybe_unused]] int count, \
              [[maybe_unused]] const FrontEndEntry& row)
 
+// The line from token `from` to its end, blanks inside kept: the tokens lie
+// in a copy of the line at the offsets they have in it.
+const char* restOfLine(const char* line, char** tokens, int from);
+
+// Sets up a FEN given as 4 to 6 fields; missing move counters are 0 and 1.
+void sendSetboard(char** fields, int count);
+
 // Asks for empty hash tables before the next search (never during one), saying so.
 void clearHashTables();
 

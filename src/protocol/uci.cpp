@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "base/options.h"
@@ -49,6 +50,16 @@ const GoKeyword kGoKeywords[] = {
 constexpr long kNoClock = 999000;           // ms on both clocks of a search bounded by depth, nodes or mate
 constexpr int kSearchMovesPerCommand = 100;  // root moves per internal searchmoves command
 constexpr size_t kLongestMove = 5;           // "e7e8q"
+
+constexpr int kLeastFenFields = 4;  // placement, side, castling, en passant; the move counters may be left out
+constexpr int kMostFenFields = 6;
+
+// The fields of "position fen ...": up to "moves", at most six.
+int fenFieldCount(char** tokens, int count) {
+    int fields = 0;
+    while (fields < kMostFenFields && 2 + fields < count && !is(tokens[2 + fields], "moves")) ++fields;
+    return fields;
+}
 
 const GoKeyword* goKeyword(const char* token) {
     for (const GoKeyword& keyword : kGoKeywords)
@@ -154,9 +165,11 @@ QUILLON_FE_HANDLER(feSetoption) {
         length += static_cast<size_t>(written);
         if (length >= sizeof name) length = sizeof name - 1;
     }
-    const char* value = index + 1 < count ? tokens[index + 1] : "";
-    applyOption(name, value);
-    if (is(name, "Hash")) sendCommand("hash");
+    // The value is the rest of the line, blanks inside kept; white space
+    // around it only separates it from the words before and the line end.
+    std::string value = index + 1 < count ? restOfLine(line, tokens, index + 1) : "";
+    value.erase(value.find_last_not_of(" \t") + 1);
+    if (applyOption(name, value.c_str()) == OptionResult::kSet && is(name, "Hash")) sendCommand("hash");
     return 1;
 }
 
@@ -175,13 +188,13 @@ QUILLON_FE_HANDLER(fePosition) {
         sendStartPosition();
         movesAt = 2;
     } else if (is(tokens[1], "fen")) {
-        if (count < 8) {
+        int fields = fenFieldCount(tokens, count);
+        if (fields < kLeastFenFields) {
             guiSend("Error (%s): %s", "not enought data after 'fen'", "position");
             return 1;
         }
-        sendCommand("setboard %s %s %s %s %s %s", tokens[2], tokens[3], tokens[4], tokens[5], tokens[6], tokens[7]);
-        guiLink.sideToMove = tokens[3][0] == 'w' ? 1 : 0;
-        movesAt = 8;
+        sendSetboard(tokens + 2, fields);
+        movesAt = 2 + fields;
     }
     if (movesAt < count && is(tokens[movesAt], "moves")) {
         for (int i = movesAt + 1; i < count; ++i) {

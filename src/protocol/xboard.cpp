@@ -231,8 +231,7 @@ QUILLON_FE_HANDLER(fePassLine) {
 }
 
 QUILLON_FE_HANDLER(feSetboard) {
-    sendCommand("setboard %s %s %s %s %s %s", tokens[1], tokens[2], tokens[3], tokens[4], tokens[5], tokens[6]);
-    guiLink.sideToMove = tokens[2][0] == 'w' ? 1 : 0;
+    sendSetboard(tokens + 1, count - 1);
     resumeAnalysis();
     return 1;
 }
@@ -278,17 +277,12 @@ QUILLON_FE_HANDLER(fePerft) {
 
 namespace {
 
-// The line from token `from` to its end, blanks inside kept: the tokens lie
-// in a copy of the line at the offsets they have in it.
-const char* restOfLine(const char* line, char** tokens, int from) {
-    return line + std::strspn(line, " ") + (tokens[from] - tokens[0]);
-}
-
 // Sets an option by the name xboard's settings dialog gave; a new Hash size
 // is taken on at once, or once the search in progress has answered.
 void setXboardOption(const char* name, const char* value, const char* line) {
     OptionResult result = applyXboardOption(name, value);
     if (result == OptionResult::kUnknown) guiSend("Error (%s): %s", "unknown option", line);
+    else if (result == OptionResult::kRefused) return;
     else if (strcasecmp(name, "Hash") == 0) sendCommand("hash");
     else if (strcasecmp(name, "MultiPV") == 0) resumeAnalysis();
 }

@@ -126,8 +126,13 @@ class LargeInput(unittest.TestCase):
     def test_600_tokens_on_lines_of_every_kind(self):
         words = " ".join(["w"] * 600)
         steps = [send("force")]
-        for command, row in (("go", "go"), ("result", "result"), ("name", "name"), ("setoption name", "setoption")):
-            steps += [send(f"{command} {words}"), expect_match(rf"Error \(too many parameters\): {row} .*")]
+        for command in ("result", "name"):
+            steps += [send(f"{command} {words}"), expect_match(rf"Error \(too many parameters\): {command} .*")]
+        # Every go is answered, however long: an error for each word it does not know, then the move.
+        steps += [send(f"go {words}"), no_refusal(r"Error \(too many parameters\).*"),
+                  expect_match(r"move [a-h][1-8][a-h][1-8].*"), send("force")]
+        # A setoption line takes its whole value; an option of no known name is left alone.
+        steps += [send(f"setoption name {words}"), no_refusal(r"Error.*"), send("ping 9"), expect("pong 9")]
         # A position line takes every move: 1. e4 e5 2. Nf3 Nf6 after 600.
         moves = shuffle(508) + ["e2e4", "e7e5"] + shuffle(90)
         steps += [send("uci"), expect("uciok"), send("position startpos moves " + " ".join(moves))]

@@ -233,14 +233,15 @@ TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
          {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", "level 5 2000 20", "sd 0", "sn 0", "mate 0", "searchmoves",
           "think 2000 1000"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "go nodes 500",
-         {"setboard 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "level 0 999000 999000", "sd 0", "sn 500", "mate 0",
-          "searchmoves", "think 999000 1000"}},
+         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "move e2e4", "level 0 999000 999000", "sd 0", "sn 500",
+          "mate 0", "searchmoves", "think 999000 1000"}},
         {"position startpos", "go infinite depth 3",
          {kStart, "level 0 999000 999000", "sd 3", "sn 0", "mate 0", "searchmoves", "analyze"}},
         {"position startpos", "go movetime 100",
          {kStart, "level 0 999000 0", "movetime 100", "sd 0", "sn 0", "mate 0", "searchmoves", "think 999000 1000"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 w - - 0", "go ponder wtime 500 btime 700",
-         {"level 0 500 0", "sd 0", "sn 0", "mate 0", "searchmoves", "analyze"}},
+         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "level 0 500 0", "sd 0", "sn 0", "mate 0", "searchmoves",
+          "analyze"}},
         {"position startpos", "go mate 3 wtime 9000",
          {kStart, "level 0 999000 999000", "sd 0", "sn 0", "mate 3", "searchmoves", "think 999000 700"}},
         {"position startpos", "go searchmoves e2e4 d2d4 movetime 300 a7a8q",
@@ -274,6 +275,7 @@ TEST_F(HandlerTest, ALongSearchmovesListIsSentInPieces) {
 TEST_F(HandlerTest, SetoptionHashAsksForTheNewTableAtOnce) {
     EXPECT_EQ(run(feSetoption, "setoption name hash value 64"), Commands({"hash"}));
     EXPECT_EQ(run(feSetoption, "setoption name OwnBook value false"), Commands({}));
+    EXPECT_EQ(run(feSetoption, "setoption name Hash value 0x10"), Commands({})) << "a refused size keeps the table";
 }
 
 TEST_F(HandlerTest, PositionTracksTheSideToMove) {
@@ -285,19 +287,24 @@ TEST_F(HandlerTest, PositionTracksTheSideToMove) {
     EXPECT_TRUE(frontEnd.force);
 }
 
-TEST_F(HandlerTest, SetoptionFindsNamesUpToValueAndKeepsOneValueWord) {
+TEST_F(HandlerTest, SetoptionFindsNamesUpToValueAndTakesTheRestOfTheLine) {
     run(feSetoption, "setoption name Hash value 64");
     EXPECT_EQ(optionSpin("Hash"), 64);
     EXPECT_TRUE(takeOptionChange("Hash"));
-    run(feSetoption, "setoption name hash value 4");
-    EXPECT_EQ(optionSpin("Hash"), 64);
-    EXPECT_TRUE(takeOptionChange("Hash")) << "out-of-range value still marks the option changed";
+    for (const char* refused : {"setoption name hash value 4", "setoption name Hash value 0x10"}) {
+        run(feSetoption, refused);
+        EXPECT_EQ(optionSpin("Hash"), 64);
+        EXPECT_FALSE(takeOptionChange("Hash")) << "a refused value changes nothing: " << refused;
+    }
     run(feSetoption, "setoption name Use Scorpio bitbases value true");
     EXPECT_TRUE(optionCheck("Use Scorpio bitbases"));
-    run(feSetoption, "setoption name BookName value my book.bin");
+    run(feSetoption, "setoption name BookName value /home/me/my  book.bin  ");
     char name[256];
     optionString("BookName", name, sizeof name);
-    EXPECT_STREQ(name, "my");
+    EXPECT_STREQ(name, "/home/me/my  book.bin") << "inner blanks kept, trailing ones left out";
+    run(feSetoption, ("setoption name BookName value " + std::string(300, 'b')).c_str());
+    optionString("BookName", name, sizeof name);
+    EXPECT_STREQ(name, "/home/me/my  book.bin") << "a name too long to keep is refused, not cut";
     run(feSetoption, "setoption name OwnBook value FALSE");
     EXPECT_FALSE(optionCheck("OwnBook"));
     run(feSetoption, "setoption name OwnBook value TRUE");
