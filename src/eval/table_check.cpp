@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -15,15 +16,17 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "board/attacks.h"
 #include "eval/kpk.h"
 
 namespace {
 
-// The check of a Debian 3-man folder (five tables, half a million probes,
-// every block read) takes 0.12 to 0.2 s, fork and wait included. The limit
-// leaves room for sanitizer builds and for 4- and 5-man folders.
+// The check of a Debian 3-man folder (five tables, every position probed
+// and checked against its successors, every block read) takes CHECK_TIME,
+// fork and wait included. The limit leaves room for sanitizer builds and
+// for 4- and 5-man folders.
 constexpr int kCheckTimeLimitMs = 10000;
 constexpr size_t kCheckCacheBytes = 4194304;
 constexpr int kCheckWdlFraction = 32;
@@ -33,8 +36,23 @@ constexpr int kExhaustiveMen = 3;  // tables of up to this many men are probed a
 // some five million placements, read from a file of megabytes): they get
 // this many positions, spread over the whole table by the stride walk.
 constexpr uint64_t kSampledPositions = 4096;
+// The first this many of those are also checked against their successors,
+// some thirty probes each, most of them in other blocks of the files.
+constexpr uint64_t kSampledWithSuccessors = 512;
 constexpr uint64_t kSampleStride = 2654435761u;  // prime: the walk meets no index twice
 constexpr size_t kReportSize = 512;               // one reported file name, its newline included
+// More than the legal moves of any position of five men (three queens and
+// a king: 89).
+constexpr int kMaxMoves = 128;
+
+// A table's result as a score from the side to move's view, the way the
+// search counts mates: a win in n plies kMateScore - n, a loss in n plies
+// n - kMateScore, a draw 0. Gaviota counts its distances in plies.
+constexpr int kMateScore = 16000;
+// Far beyond the longest mate of any table of up to five men: a longer
+// distance is no table's.
+constexpr unsigned kLongestMate = 4000;
+constexpr int16_t kNoPosition = INT16_MIN;  // score entry of a placement that is no legal position
 
 // Squares of the white king up to symmetry: the a1-d1-d4 triangle without
 // pawns, files a to d with them. Every position is the mirror image of one
@@ -43,9 +61,12 @@ constexpr size_t kReportSize = 512;               // one reported file name, its
 constexpr int kTriangle[] = {A1, B1, C1, D1, B2, C2, D2, C3, D3, D4};
 constexpr int kTriangleSize = sizeof kTriangle / sizeof kTriangle[0];
 constexpr int kHalfBoardSize = 32;
+constexpr int kHalfBoardFiles = 4;
+constexpr unsigned char kPromotions[] = {tb_QUEEN, tb_ROOK, tb_BISHOP, tb_KNIGHT};
 
 // The men of a table as its file name lists them ("kqkr": white king and
-// queen, black king and rook), in Gaviota's piece types.
+// queen, black king and rook), in Gaviota's piece types; the white king
+// comes first.
 struct TableMen {
     unsigned char type[kMaxMen];
     bool white[kMaxMen];
@@ -58,6 +79,29 @@ struct Placement {
     int square[kMaxMen];
     unsigned sideToMove;
 };
+
+// A position one move on: its men (fewer after a capture, another type
+// after a promotion) and whether they are still those of the table.
+struct Successor {
+    TableMen men;
+    Placement at;
+    bool sameMen;
+    bool enPassantOpen;  // a double step beside an enemy pawn: the tables hold no en-passant right
+};
+
+// The table being checked and, for a table probed at every placement, the
+// score of each (kNoPosition where none); null for a sampled table, whose
+// successors are probed through the library.
+struct TableView {
+    const TableMen* men;
+    const int16_t* scores;
+};
+
+int countPawns(const TableMen& men) {
+    int pawns = 0;
+    for (int i = 0; i < men.count; ++i) pawns += men.type[i] == tb_PAWN;
+    return pawns;
+}
 
 // Reads a table file name; false for a name that is no table of the scheme
 // whose file-name ending is `ending`.
@@ -76,8 +120,8 @@ bool readTableName(const char* name, const char* ending, TableMen& men) {
         }
         men.type[men.count] = static_cast<unsigned char>(tb_PAWN + (kind - kinds));
         men.white[men.count++] = white;
-        men.pawns |= *letter == 'p';
     }
+    men.pawns = countPawns(men) > 0;
     return !white && men.count > 2;
 }
 
@@ -86,6 +130,15 @@ bool onlyKing(const TableMen& men, bool white) {
     for (int i = 0; i < men.count; ++i)
         if (men.white[i] == white && men.type[i] != tb_KING) return false;
     return true;
+}
+
+// Kings alone, or a lone knight or bishop: a draw whatever the position.
+bool drawnByMaterial(const TableMen& men) {
+    if (onlyKing(men, true) && onlyKing(men, false)) return true;
+    if (men.count != 3) return false;
+    for (int i = 0; i < men.count; ++i)
+        if (men.type[i] == tb_KNIGHT || men.type[i] == tb_BISHOP) return true;
+    return false;
 }
 
 Bitboard manAttacks(unsigned char type, bool white, int square, Bitboard occupied) {
@@ -117,6 +170,15 @@ Bitboard occupancy(const TableMen& men, const Placement& at) {
     return occupied;
 }
 
+Bitboard menOf(const TableMen& men, const Placement& at, bool white) {
+    Bitboard squares = 0;
+    for (int i = 0; i < men.count; ++i)
+        if (men.white[i] == white) squares |= SquareBit[at.square[i]];
+    return squares;
+}
+
+bool whiteToMove(const Placement& at) { return at.sideToMove == tb_WHITE_TO_MOVE; }
+
 // Distinct squares and no pawn on the first or last rank.
 bool placeable(const TableMen& men, const Placement& at) {
     if (std::popcount(occupancy(men, at)) != men.count) return false;
@@ -125,12 +187,13 @@ bool placeable(const TableMen& men, const Placement& at) {
     return true;
 }
 
-// Kings apart and the side not to move not in check.
-bool legal(const TableMen& men, const Placement& at) {
-    bool whiteToMove = at.sideToMove == tb_WHITE_TO_MOVE;
-    if (KingAttacks[kingSquare(men, at, true)] & SquareBit[kingSquare(men, at, false)]) return false;
-    return !(attacksOf(men, at, whiteToMove, occupancy(men, at)) & SquareBit[kingSquare(men, at, !whiteToMove)]);
+// Whether the king of `white` stands attacked.
+bool kingAttacked(const TableMen& men, const Placement& at, bool white) {
+    return attacksOf(men, at, !white, occupancy(men, at)) & SquareBit[kingSquare(men, at, white)];
 }
+
+// Kings apart (the king attacks cover that) and the side not to move not in check.
+bool legal(const TableMen& men, const Placement& at) { return !kingAttacked(men, at, !whiteToMove(at)); }
 
 // The KPK bitbase's verdict on a king and pawn against king: win or draw.
 bool kpkWins(const TableMen& men, const Placement& at) {
@@ -139,50 +202,13 @@ bool kpkWins(const TableMen& men, const Placement& at) {
     bool white = men.white[pawn];
     int flip = white ? 0 : 56;
     uint32_t bit = kpkIndex(kingSquare(men, at, white) ^ flip, kingSquare(men, at, !white) ^ flip,
-                            at.square[pawn] ^ flip, (at.sideToMove == tb_WHITE_TO_MOVE) == white);
+                            at.square[pawn] ^ flip, whiteToMove(at) == white);
     return kpkTable[bit / 8] >> (bit % 8) & 1;
 }
 
-// What the result of a legal position must be by the rules of the game:
-// a bare king never wins; a lone knight or bishop only draws; a lone queen
-// or rook wins with its side to move; king and pawn against king as the
-// KPK bitbase says; a bare king to move without a move is mated in check
-// and stalemated out of it.
-bool resultPlausible(const TableMen& men, const Placement& at, unsigned info, unsigned plies) {
-    if (info != tb_DRAW && info != tb_WMATE && info != tb_BMATE) return false;
-    if ((info == tb_WMATE && onlyKing(men, true)) || (info == tb_BMATE && onlyKing(men, false))) return false;
-    bool whiteToMove = at.sideToMove == tb_WHITE_TO_MOVE;
-    if (men.count == 3) {
-        int lone = 0;
-        while (men.type[lone] == tb_KING) ++lone;
-        bool strongToMove = men.white[lone] == whiteToMove;
-        unsigned strongMates = men.white[lone] ? tb_WMATE : tb_BMATE;
-        switch (men.type[lone]) {
-        case tb_KNIGHT:
-        case tb_BISHOP: return info == tb_DRAW;
-        case tb_ROOK:
-        case tb_QUEEN:
-            if (strongToMove && info != strongMates) return false;
-            break;
-        case tb_PAWN:
-            if (kpkLoaded && kpkWins(men, at) != (info == strongMates)) return false;
-            break;
-        default: break;
-        }
-    }
-    if (!onlyKing(men, whiteToMove)) return true;
-    int king = kingSquare(men, at, whiteToMove);
-    Bitboard occupied = occupancy(men, at) & ~SquareBit[king];
-    Bitboard attacked = attacksOf(men, at, !whiteToMove, occupied);
-    if (KingAttacks[king] & ~attacked) return true;
-    bool inCheck = attacked & SquareBit[king];
-    unsigned otherMates = whiteToMove ? tb_BMATE : tb_WMATE;
-    return inCheck ? info == otherMates && plies == 0 : info == tb_DRAW;
-}
-
-// Probes the placement; false when the library fails it or, for a legal
-// position, gives a result no sound table can hold.
-bool probeSound(const TableMen& men, const Placement& at) {
+// The library's result of a position of any men; false when it has none
+// (no table of those men in the folder, or a failed read).
+bool probeLibrary(const TableMen& men, const Placement& at, unsigned& info, unsigned& plies) {
     unsigned whiteSquares[kMaxMen + 1], blackSquares[kMaxMen + 1];
     unsigned char whiteTypes[kMaxMen + 1], blackTypes[kMaxMen + 1];
     int whites = 0, blacks = 0;
@@ -197,11 +223,211 @@ bool probeSound(const TableMen& men, const Placement& at) {
     }
     whiteSquares[whites] = blackSquares[blacks] = tb_NOSQUARE;
     whiteTypes[whites] = blackTypes[blacks] = tb_NOPIECE;
-    unsigned info = tb_UNKNOWN, plies = 0;
-    if (!tb_probe_hard(at.sideToMove, tb_NOSQUARE, tb_NOCASTLE, whiteSquares, blackSquares, whiteTypes, blackTypes,
-                       &info, &plies))
-        return false;
-    return !legal(men, at) || resultPlausible(men, at, info, plies);
+    info = tb_UNKNOWN;
+    plies = 0;
+    return tb_probe_hard(at.sideToMove, tb_NOSQUARE, tb_NOCASTLE, whiteSquares, blackSquares, whiteTypes, blackTypes,
+                         &info, &plies);
+}
+
+// A probe's result as a score (see kMateScore); false for a result that is
+// neither a draw nor a mate in a distance a table can hold.
+bool scoreOf(unsigned info, unsigned plies, const Placement& at, int& score) {
+    if (info == tb_DRAW) {
+        score = 0;
+        return true;
+    }
+    if ((info != tb_WMATE && info != tb_BMATE) || plies >= kLongestMate) return false;
+    bool moverWins = (info == tb_WMATE) == whiteToMove(at);
+    score = moverWins ? kMateScore - int(plies) : int(plies) - kMateScore;
+    return true;
+}
+
+// What the result of a legal position must be by the rules of the game:
+// a bare king never wins; a lone knight or bishop only draws; a lone queen
+// or rook wins with its side to move; king and pawn against king as the
+// KPK bitbase says; the winner mates on its own move, an odd ply, the
+// loser is mated on an even one.
+bool resultPlausible(const TableMen& men, const Placement& at, int score) {
+    bool white = whiteToMove(at);
+    if ((score > 0 && onlyKing(men, white)) || (score < 0 && onlyKing(men, !white))) return false;
+    if (score != 0 && (kMateScore - (score > 0 ? score : -score)) % 2 != (score > 0 ? 1 : 0)) return false;
+    if (men.count != 3) return true;
+    int lone = 0;
+    while (men.type[lone] == tb_KING) ++lone;
+    bool strongToMove = men.white[lone] == white;
+    bool strongWins = strongToMove ? score > 0 : score < 0;
+    switch (men.type[lone]) {
+    case tb_KNIGHT:
+    case tb_BISHOP: return score == 0;
+    case tb_ROOK:
+    case tb_QUEEN: return !strongToMove || strongWins;
+    case tb_PAWN: return !kpkLoaded || kpkWins(men, at) == strongWins;
+    default: return true;
+    }
+}
+
+// Probes the placement into `entry`: its score, or kNoPosition for a
+// placement that is no legal position. False when the library fails it
+// or gives a result no sound table can hold.
+bool probeChecked(const TableMen& men, const Placement& at, int16_t& entry) {
+    unsigned info, plies;
+    int score = 0;
+    entry = kNoPosition;
+    if (!probeLibrary(men, at, info, plies)) return false;
+    if (!legal(men, at)) return true;
+    if (!scoreOf(info, plies, at, score) || !resultPlausible(men, at, score)) return false;
+    entry = int16_t(score);
+    return true;
+}
+
+int manOn(const TableMen& men, const Placement& at, int square) {
+    for (int i = 0; i < men.count; ++i)
+        if (at.square[i] == square) return i;
+    return -1;
+}
+
+// The position after man `mover` goes to `to`, promoting to `promotion`
+// unless that is tb_NOPIECE.
+Successor afterMove(const TableMen& men, const Placement& at, int mover, int to, unsigned char promotion) {
+    Successor next = {men, at, true, false};
+    next.at.sideToMove = whiteToMove(at) ? tb_BLACK_TO_MOVE : tb_WHITE_TO_MOVE;
+    next.at.square[mover] = to;
+    if (promotion != tb_NOPIECE) {
+        next.men.type[mover] = promotion;
+        next.sameMen = false;
+    }
+    if (int captured = manOn(men, at, to); captured >= 0) {
+        for (int i = captured; i + 1 < men.count; ++i) {
+            next.men.type[i] = next.men.type[i + 1];
+            next.men.white[i] = next.men.white[i + 1];
+            next.at.square[i] = next.at.square[i + 1];
+        }
+        --next.men.count;
+        next.sameMen = false;
+    }
+    next.men.pawns = countPawns(next.men) > 0;
+    return next;
+}
+
+// Whether a pawn of the other colour stands beside `square` on its rank.
+bool enemyPawnBeside(const TableMen& men, const Placement& at, bool white, int square) {
+    for (int i = 0; i < men.count; ++i)
+        if (men.type[i] == tb_PAWN && men.white[i] != white && rankOf(at.square[i]) == rankOf(square) &&
+            std::abs(fileOf(at.square[i]) - fileOf(square)) == 1)
+            return true;
+    return false;
+}
+
+// Appends the legal positions after man `mover` goes to each target square,
+// promoting on the last rank.
+int addMoves(const TableMen& men, const Placement& at, int mover, Bitboard targets, Successor* out, int count) {
+    for (; targets; targets &= targets - 1) {
+        int to = std::countr_zero(targets);
+        bool promotes = men.type[mover] == tb_PAWN && (rankOf(to) == 0 || rankOf(to) == 7);
+        for (unsigned char promotion : kPromotions) {
+            Successor next = afterMove(men, at, mover, to, promotes ? promotion : static_cast<unsigned char>(tb_NOPIECE));
+            if (legal(next.men, next.at)) out[count++] = next;
+            if (!promotes) break;
+        }
+    }
+    return count;
+}
+
+// Squares a pawn of `white` on `square` moves to: its captures of enemy
+// men and its steps forward, the double one from its home rank.
+Bitboard pawnTargets(bool white, int square, Bitboard occupied, Bitboard enemies) {
+    int forward = white ? 8 : -8;
+    Bitboard targets = PawnAttacks[white ? kWhite : kBlack][square] & enemies;
+    if (occupied & SquareBit[square + forward]) return targets;
+    targets |= SquareBit[square + forward];
+    if (rankOf(square) == (white ? 1 : 6) && !(occupied & SquareBit[square + 2 * forward]))
+        targets |= SquareBit[square + 2 * forward];
+    return targets;
+}
+
+// The legal positions one move on, written to `out`; their number.
+int successors(const TableMen& men, const Placement& at, Successor* out) {
+    bool white = whiteToMove(at);
+    Bitboard occupied = occupancy(men, at), own = menOf(men, at, white);
+    Bitboard enemies = menOf(men, at, !white) & ~SquareBit[kingSquare(men, at, !white)];
+    int count = 0;
+    for (int i = 0; i < men.count; ++i) {
+        if (men.white[i] != white) continue;
+        int from = at.square[i];
+        bool pawn = men.type[i] == tb_PAWN;
+        Bitboard targets = pawn ? pawnTargets(white, from, occupied, enemies)
+                                : manAttacks(men.type[i], white, from, occupied) & (enemies | ~occupied);
+        int first = count;
+        count = addMoves(men, at, i, targets & ~own, out, count);
+        for (int k = first; pawn && k < count; ++k)
+            out[k].enPassantOpen = std::abs(out[k].at.square[i] - from) == 16 &&
+                                   enemyPawnBeside(men, at, white, out[k].at.square[i]);
+    }
+    return count;
+}
+
+int triangleIndex(int square) {
+    int index = 0;
+    while (kTriangle[index] != square) ++index;
+    return index;
+}
+
+// The number of a placement of the table's men, as placementAt numbers
+// them: that of its mirror image with the white king in the triangle (on
+// files a to d with pawns).
+uint64_t placementIndex(const TableMen& men, Placement at) {
+    int king = at.square[0];
+    int flip = (fileOf(king) >= kHalfBoardFiles ? 7 : 0) | (!men.pawns && rankOf(king) >= kHalfBoardFiles ? 56 : 0);
+    for (int i = 0; i < men.count; ++i) at.square[i] ^= flip;
+    king = at.square[0];
+    if (!men.pawns && rankOf(king) > fileOf(king))
+        for (int i = 0; i < men.count; ++i) at.square[i] = squareAt(rankOf(at.square[i]), fileOf(at.square[i]));
+    king = at.square[0];
+    uint64_t index = men.pawns ? uint64_t(rankOf(king) * kHalfBoardFiles + fileOf(king)) : uint64_t(triangleIndex(king));
+    for (int i = 1; i < men.count; ++i) index = index * 64 + uint64_t(at.square[i]);
+    return index * 2 + at.sideToMove;
+}
+
+// The result of a successor, from the checked table's scores, the rules
+// or the library; false when it is not known.
+bool successorScore(const TableView& table, const Successor& next, int& score) {
+    if (next.enPassantOpen) return false;
+    if (next.sameMen && table.scores) {
+        score = table.scores[placementIndex(next.men, next.at)];
+        return score != kNoPosition;
+    }
+    if (drawnByMaterial(next.men)) {
+        score = 0;
+        return true;
+    }
+    unsigned info, plies;
+    return probeLibrary(next.men, next.at, info, plies) && scoreOf(info, plies, next.at, score);
+}
+
+// A successor's score seen one ply earlier, from the other side.
+int backedUp(int score) { return score > 0 ? 1 - score : score < 0 ? -score - 1 : 0; }
+
+// A result agrees with its successors when it is the best of theirs seen
+// one ply earlier: a win in n has a move to a loss in n - 1 and none to a
+// shorter one; a draw has a move to a draw and none to a loss; a loss in n
+// moves only to wins, the longest in n - 1. With no move, the side to move
+// is mated (a loss in 0) in check and stalemated out of it. A successor of
+// unknown result may be the best: then the result need only be no worse
+// than the best known.
+bool agreesWithSuccessors(const TableView& table, const TableMen& men, const Placement& at, int score) {
+    Successor next[kMaxMoves];
+    int count = successors(men, at, next);
+    if (count == 0) return score == (kingAttacked(men, at, whiteToMove(at)) ? -kMateScore : 0);
+    int best = -kMateScore;
+    bool unknown = false;
+    for (int i = 0; i < count; ++i) {
+        int result = 0;
+        if (successorScore(table, next[i], result))
+            best = std::max(best, backedUp(result));
+        else
+            unknown = true;
+    }
+    return unknown ? score >= best : score == best;
 }
 
 // Placement number `index` of the table: side to move, then the squares of
@@ -211,22 +437,61 @@ Placement placementAt(const TableMen& men, uint64_t index) {
     at.sideToMove = index % 2 ? tb_BLACK_TO_MOVE : tb_WHITE_TO_MOVE;
     index /= 2;
     for (int i = men.count - 1; i > 0; --i, index /= 64) at.square[i] = int(index % 64);
-    at.square[0] = men.pawns ? int(index / 4 * 8 + index % 4) : kTriangle[index];
+    at.square[0] = men.pawns ? int(index / kHalfBoardFiles * 8 + index % kHalfBoardFiles) : kTriangle[index];
     return at;
 }
 
-// Probes every placement of a table of few men, a spread sample of a larger one.
-bool tableSound(const TableMen& men) {
+uint64_t placementCount(const TableMen& men) {
     uint64_t total = men.pawns ? kHalfBoardSize : kTriangleSize;
     for (int i = 1; i < men.count; ++i) total *= 64;
-    total *= 2;
-    bool exhaustive = men.count <= kExhaustiveMen;
-    uint64_t probes = exhaustive ? total : kSampledPositions;
-    for (uint64_t n = 0; n < probes; ++n) {
-        Placement at = placementAt(men, exhaustive ? n : n * kSampleStride % total);
-        if (placeable(men, at) && !probeSound(men, at)) return false;
+    return total * 2;
+}
+
+// Probes every placement of a table of few men, then checks each legal
+// one against its successors, read from the scores of the first pass.
+bool everyPositionSound(const TableMen& men) {
+    std::vector<int16_t> scores(placementCount(men), kNoPosition);
+    for (uint64_t n = 0; n < scores.size(); ++n) {
+        Placement at = placementAt(men, n);
+        if (placeable(men, at) && !probeChecked(men, at, scores[n])) return false;
+    }
+    TableView table = {&men, scores.data()};
+    for (uint64_t n = 0; n < scores.size(); ++n)
+        if (scores[n] != kNoPosition && !agreesWithSuccessors(table, men, placementAt(men, n), scores[n]))
+            return false;
+    return true;
+}
+
+// Probes a spread sample of a larger table, the first of them checked
+// against their successors through the library.
+bool sampleSound(const TableMen& men) {
+    uint64_t total = placementCount(men);
+    TableView table = {&men, nullptr};
+    for (uint64_t n = 0; n < kSampledPositions; ++n) {
+        Placement at = placementAt(men, n * kSampleStride % total);
+        int16_t score = kNoPosition;
+        if (!placeable(men, at)) continue;
+        if (!probeChecked(men, at, score)) return false;
+        if (score != kNoPosition && n < kSampledWithSuccessors && !agreesWithSuccessors(table, men, at, score))
+            return false;
     }
     return true;
+}
+
+bool tableSound(const TableMen& men) { return men.count <= kExhaustiveMen ? everyPositionSound(men) : sampleSound(men); }
+
+// A table file of the folder and its men.
+struct FolderTable {
+    char name[kReportSize];
+    TableMen men;
+};
+
+// Tables with fewer men first, and among those fewer pawns first: the
+// tables a capture or a promotion leads to are checked before the tables
+// that lead there, so a damaged one is named itself.
+bool checkedEarlier(const FolderTable& a, const FolderTable& b) {
+    if (a.men.count != b.men.count) return a.men.count < b.men.count;
+    return countPawns(a.men) < countPawns(b.men);
 }
 
 void report(int fd, const char* name) {
@@ -247,11 +512,17 @@ void report(int fd, const char* name) {
     bool sound = tb_is_initialized() && tbcache_init(kCheckCacheBytes, kCheckWdlFraction);
     DIR* folder = sound ? opendir(path) : nullptr;
     if (!folder) _exit(1);
+    std::vector<FolderTable> tables;
     while (const dirent* entry = readdir(folder)) {
-        TableMen men;
-        if (!readTableName(entry->d_name, ending, men)) continue;
-        report(reportFd, entry->d_name);
-        if (!tableSound(men)) _exit(1);
+        FolderTable table;
+        if (!readTableName(entry->d_name, ending, table.men)) continue;
+        std::snprintf(table.name, sizeof table.name, "%s", entry->d_name);
+        tables.push_back(table);
+    }
+    std::stable_sort(tables.begin(), tables.end(), checkedEarlier);
+    for (const FolderTable& table : tables) {
+        report(reportFd, table.name);
+        if (!tableSound(table.men)) _exit(1);
     }
     _exit(0);
 }
