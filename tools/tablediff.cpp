@@ -1,8 +1,9 @@
 // Compares the answers of two folders of Gaviota 3-man tables: every
 // placement of each table's men (either side to move, distinct squares, no
 // pawn on the first or last rank) is
-// probed in both, and the placements whose result or distance differ are
-// counted. The library is used as it is, with no check of the files: a
+// probed in both, and of the placements that INTACT holds as positions
+// (it answers all others tb_FORBID: the side not to move in check) those
+// whose result or distance differ are counted. The library is used as it is, with no check of the files: a
 // damaged table may crash it, and the tool then dies with the library.
 //
 //   quillon-tablediff INTACT OTHER     one line per table of INTACT, then the total
@@ -24,6 +25,7 @@ constexpr const char* kSchemeEnding[kSchemeCount] = {".gtb", ".gtb.cp1", ".gtb.c
 constexpr size_t kCacheBytes = 4194304;
 constexpr int kWdlFraction = 32;
 constexpr int kSquares = 64;
+constexpr int kInfoShift = 16;  // an answer is the result above the distance
 
 // A probe's answer: result and distance in one number.
 unsigned probeAnswer(unsigned sideToMove, unsigned whiteKing, unsigned blackKing, unsigned char type, unsigned square) {
@@ -33,7 +35,7 @@ unsigned probeAnswer(unsigned sideToMove, unsigned whiteKing, unsigned blackKing
     if (!tb_probe_hard(sideToMove, tb_NOSQUARE, tb_NOCASTLE, whiteSquares, blackSquares, whiteTypes, blackTypes,
                        &info, &plies))
         return ~0u;
-    return info << 16 | plies;
+    return info << kInfoShift | plies;
 }
 
 // Every placement's answer for a table of the white king and `type` against the black king.
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
     long total = 0;
     for (size_t table = 0; table < names.size(); ++table) {
         long differ = 0;
-        for (size_t i = 0; i < intact[table].size(); ++i) differ += intact[table][i] != other[table][i];
+        for (size_t i = 0; i < intact[table].size(); ++i)
+            differ += intact[table][i] >> kInfoShift != tb_FORBID && intact[table][i] != other[table][i];
         std::printf("%s %ld\n", names[table].c_str(), differ);
         total += differ;
     }
