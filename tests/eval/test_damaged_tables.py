@@ -2,9 +2,12 @@
 made in a temporary folder: compressed blocks randomised behind an intact
 block index, 2 % of the blocks' bits flipped (the table a KQK search
 probes; the cp1 decoder used to crash on either), an uncompressed table damaged,
-two tables swapped by name. The engine refuses each folder with a debug
+two tables swapped by name, the last block of a table zeroed in every
+scheme, and in the cp3 folder one distance moved by a move in a block
+written anew (the file otherwise sound). The engine refuses each folder with a debug
 line naming the file, keeps running without tables, and answers a search
-in a table position with a legal move; an intact copy loads afterwards.
+in a table position with a legal move; an intact copy loads afterwards,
+and so does every Debian folder as it is.
 Cases run through the transcript runner's engine driver; the argument is
 the build folder."""
 
@@ -13,13 +16,14 @@ import os
 import random
 import re
 import shutil
-import struct
 import sys
 import tempfile
 import unittest
 import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import table_damage  # noqa: E402
 import transcript  # noqa: E402
 from transcript import expect, expect_match, send  # noqa: E402
 
@@ -34,8 +38,7 @@ FLIPPED_SHARE = 0.02
 
 
 def first_block(data):
-    """Offset of a compressed table's first block: word 8 of its 40-byte header."""
-    return struct.unpack_from("<10I", data)[8]
+    return table_damage.block_offsets(data)[0]
 
 
 def randomise_blocks(path, rng):
@@ -103,6 +106,20 @@ class DamagedTables(unittest.TestCase):
         self.assertEqual(len(moves), 2)
         self.assertLessEqual(set(moves), KQK_MOVES)
 
+    def loads(self, folder, scheme):
+        """The folder loads as it is, and its tables answer the search."""
+        steps = [send("uci"), expect("uciok"), send("setoption name Use Scorpio bitbases value true"),
+                 send(f"setoption name egbb_dir value {folder}"), send(f"position fen {KQK}"), send("go depth 6"),
+                 expect(f"info string 5 endgame tables (Gaviota cp{scheme}) in {folder}/, cache 4194304 bytes"),
+                 expect_match(r"info time \d+ nodes \d+ nps \d+ hashfull \d+ tbhits [1-9]\d*"),
+                 expect_match(r"bestmove (?P<move>\S+).*")]
+        case = transcript.Case(self.id(), 0)
+        case.steps = steps
+        case.timeout = 30
+        case.args = ["-b0"]
+        failures, lines = transcript.run_case(ENGINE, case)
+        self.assertEqual(failures, [], "\n".join(t for d, t in lines[-30:]))
+
     def kqk_damaged_in_every_scheme(self, damage, label):
         for scheme in range(1, 5):
             with self.subTest(scheme=scheme):
@@ -115,6 +132,25 @@ class DamagedTables(unittest.TestCase):
 
     def test_two_percent_of_the_blocks_bits_flipped(self):
         self.kqk_damaged_in_every_scheme(flip_bits, "flipped")
+
+    def test_the_last_block_zeroed(self):
+        # Behind an intact index the zeros decode: in kqk.gtb.cp4 87,536 wins then read as draws.
+        self.kqk_damaged_in_every_scheme(lambda path, rng: table_damage.zero_block(path, -1), "zeroed")
+
+    def test_a_distance_moved_by_one_move(self):
+        # Wins and losses stay as they were; only the distance of one position
+        # (and its mirror images) is two plies off, in the first or the last block.
+        for name in ("kqk", "krk", "kpk"):
+            for block in (0, -1):
+                with self.subTest(table=name, block=block):
+                    folder = self.copy(3, f"distance-{name}{block}")
+                    table_damage.change_distance(os.path.join(folder, f"{name}.gtb.cp3"), block)
+                    self.refused(folder, rf"{name}\.gtb\.cp3")
+
+    def test_the_debian_folders_load_as_they_are(self):
+        for scheme in range(1, 5):
+            with self.subTest(scheme=scheme):
+                self.loads(f"{DEBIAN}/gtb{scheme}", scheme)
 
     def test_a_damaged_uncompressed_table(self):
         tables = sorted(glob.glob(f"{DEBIAN}/*/*.gtb"))
