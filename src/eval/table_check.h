@@ -5,8 +5,9 @@
 // The check of a Gaviota tables folder before its first probe. The library
 // trusts its files: a damaged block crashes its decoder, and a damaged or
 // swapped file that decodes gives wrong results. So a child process loads
-// the folder and probes every table there; whatever happens to the child
-// leaves the engine standing.
+// the folder and probes every table there, checking each result against the
+// rules of the game and against the results after its moves; whatever
+// happens to the child leaves the engine standing.
 
 // Outcome of the check: sound; a table file that failed (crash, wrong
 // result, no answer in time; its path in `culprit`); or no child process
