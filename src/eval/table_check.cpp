@@ -63,6 +63,7 @@ constexpr int kTriangleSize = sizeof kTriangle / sizeof kTriangle[0];
 constexpr int kHalfBoardSize = 32;
 constexpr int kHalfBoardFiles = 4;
 constexpr unsigned char kPromotions[] = {tb_QUEEN, tb_ROOK, tb_BISHOP, tb_KNIGHT};
+constexpr unsigned char kNoPromotion = tb_NOPIECE;
 
 // The men of a table as its file name lists them ("kqkr": white king and
 // queen, black king and rook), in Gaviota's piece types; the white king
@@ -87,14 +88,6 @@ struct Successor {
     Placement at;
     bool sameMen;
     bool enPassantOpen;  // a double step beside an enemy pawn: the tables hold no en-passant right
-};
-
-// The table being checked and, for a table probed at every placement, the
-// score of each (kNoPosition where none); null for a sampled table, whose
-// successors are probed through the library.
-struct TableView {
-    const TableMen* men;
-    const int16_t* scores;
 };
 
 int countPawns(const TableMen& men) {
@@ -286,13 +279,24 @@ int manOn(const TableMen& men, const Placement& at, int square) {
     return -1;
 }
 
+// Whether a pawn of the other colour stands beside `square` on its rank.
+bool enemyPawnBeside(const TableMen& men, const Placement& at, bool white, int square) {
+    for (int i = 0; i < men.count; ++i)
+        if (men.type[i] == tb_PAWN && men.white[i] != white && rankOf(at.square[i]) == rankOf(square) &&
+            std::abs(fileOf(at.square[i]) - fileOf(square)) == 1)
+            return true;
+    return false;
+}
+
 // The position after man `mover` goes to `to`, promoting to `promotion`
-// unless that is tb_NOPIECE.
+// unless that is kNoPromotion.
 Successor afterMove(const TableMen& men, const Placement& at, int mover, int to, unsigned char promotion) {
     Successor next = {men, at, true, false};
+    next.enPassantOpen = men.type[mover] == tb_PAWN && std::abs(to - at.square[mover]) == 16 &&
+                         enemyPawnBeside(men, at, men.white[mover], to);
     next.at.sideToMove = whiteToMove(at) ? tb_BLACK_TO_MOVE : tb_WHITE_TO_MOVE;
     next.at.square[mover] = to;
-    if (promotion != tb_NOPIECE) {
+    if (promotion != kNoPromotion) {
         next.men.type[mover] = promotion;
         next.sameMen = false;
     }
@@ -309,15 +313,6 @@ Successor afterMove(const TableMen& men, const Placement& at, int mover, int to,
     return next;
 }
 
-// Whether a pawn of the other colour stands beside `square` on its rank.
-bool enemyPawnBeside(const TableMen& men, const Placement& at, bool white, int square) {
-    for (int i = 0; i < men.count; ++i)
-        if (men.type[i] == tb_PAWN && men.white[i] != white && rankOf(at.square[i]) == rankOf(square) &&
-            std::abs(fileOf(at.square[i]) - fileOf(square)) == 1)
-            return true;
-    return false;
-}
-
 // Appends the legal positions after man `mover` goes to each target square,
 // promoting on the last rank.
 int addMoves(const TableMen& men, const Placement& at, int mover, Bitboard targets, Successor* out, int count) {
@@ -325,7 +320,7 @@ int addMoves(const TableMen& men, const Placement& at, int mover, Bitboard targe
         int to = std::countr_zero(targets);
         bool promotes = men.type[mover] == tb_PAWN && (rankOf(to) == 0 || rankOf(to) == 7);
         for (unsigned char promotion : kPromotions) {
-            Successor next = afterMove(men, at, mover, to, promotes ? promotion : static_cast<unsigned char>(tb_NOPIECE));
+            Successor next = afterMove(men, at, mover, to, promotes ? promotion : kNoPromotion);
             if (legal(next.men, next.at)) out[count++] = next;
             if (!promotes) break;
         }
@@ -348,20 +343,15 @@ Bitboard pawnTargets(bool white, int square, Bitboard occupied, Bitboard enemies
 // The legal positions one move on, written to `out`; their number.
 int successors(const TableMen& men, const Placement& at, Successor* out) {
     bool white = whiteToMove(at);
-    Bitboard occupied = occupancy(men, at), own = menOf(men, at, white);
-    Bitboard enemies = menOf(men, at, !white) & ~SquareBit[kingSquare(men, at, !white)];
+    Bitboard occupied = occupancy(men, at), own = menOf(men, at, white) | SquareBit[kingSquare(men, at, !white)];
+    Bitboard enemies = occupied & ~own;
     int count = 0;
     for (int i = 0; i < men.count; ++i) {
         if (men.white[i] != white) continue;
         int from = at.square[i];
-        bool pawn = men.type[i] == tb_PAWN;
-        Bitboard targets = pawn ? pawnTargets(white, from, occupied, enemies)
-                                : manAttacks(men.type[i], white, from, occupied) & (enemies | ~occupied);
-        int first = count;
-        count = addMoves(men, at, i, targets & ~own, out, count);
-        for (int k = first; pawn && k < count; ++k)
-            out[k].enPassantOpen = std::abs(out[k].at.square[i] - from) == 16 &&
-                                   enemyPawnBeside(men, at, white, out[k].at.square[i]);
+        Bitboard targets = men.type[i] == tb_PAWN ? pawnTargets(white, from, occupied, enemies)
+                                                  : manAttacks(men.type[i], white, from, occupied) & ~own;
+        count = addMoves(men, at, i, targets, out, count);
     }
     return count;
 }
@@ -383,17 +373,19 @@ uint64_t placementIndex(const TableMen& men, Placement at) {
     if (!men.pawns && rankOf(king) > fileOf(king))
         for (int i = 0; i < men.count; ++i) at.square[i] = squareAt(rankOf(at.square[i]), fileOf(at.square[i]));
     king = at.square[0];
-    uint64_t index = men.pawns ? uint64_t(rankOf(king) * kHalfBoardFiles + fileOf(king)) : uint64_t(triangleIndex(king));
+    int kingIndex = men.pawns ? rankOf(king) * kHalfBoardFiles + fileOf(king) : triangleIndex(king);
+    uint64_t index = uint64_t(kingIndex);
     for (int i = 1; i < men.count; ++i) index = index * 64 + uint64_t(at.square[i]);
     return index * 2 + at.sideToMove;
 }
 
-// The result of a successor, from the checked table's scores, the rules
-// or the library; false when it is not known.
-bool successorScore(const TableView& table, const Successor& next, int& score) {
+// The result of a successor, from the scores of the checked table (null
+// for a sampled one, read through the library), the rules or the library;
+// false when it is not known.
+bool successorScore(const int16_t* scores, const Successor& next, int& score) {
     if (next.enPassantOpen) return false;
-    if (next.sameMen && table.scores) {
-        score = table.scores[placementIndex(next.men, next.at)];
+    if (next.sameMen && scores) {
+        score = scores[placementIndex(next.men, next.at)];
         return score != kNoPosition;
     }
     if (drawnByMaterial(next.men)) {
@@ -414,7 +406,7 @@ int backedUp(int score) { return score > 0 ? 1 - score : score < 0 ? -score - 1 
 // is mated (a loss in 0) in check and stalemated out of it. A successor of
 // unknown result may be the best: then the result need only be no worse
 // than the best known.
-bool agreesWithSuccessors(const TableView& table, const TableMen& men, const Placement& at, int score) {
+bool agreesWithSuccessors(const int16_t* scores, const TableMen& men, const Placement& at, int score) {
     Successor next[kMaxMoves];
     int count = successors(men, at, next);
     if (count == 0) return score == (kingAttacked(men, at, whiteToMove(at)) ? -kMateScore : 0);
@@ -422,7 +414,7 @@ bool agreesWithSuccessors(const TableView& table, const TableMen& men, const Pla
     bool unknown = false;
     for (int i = 0; i < count; ++i) {
         int result = 0;
-        if (successorScore(table, next[i], result))
+        if (successorScore(scores, next[i], result))
             best = std::max(best, backedUp(result));
         else
             unknown = true;
@@ -457,9 +449,8 @@ bool everyPositionSound(const TableMen& men) {
         if (placeable(men, at) && !probeChecked(men, at, scores[n])) return false;
     }
     if (drawnByMaterial(men)) return true;
-    TableView table = {&men, scores.data()};
     for (uint64_t n = 0; n < scores.size(); ++n)
-        if (scores[n] != kNoPosition && !agreesWithSuccessors(table, men, placementAt(men, n), scores[n]))
+        if (scores[n] != kNoPosition && !agreesWithSuccessors(scores.data(), men, placementAt(men, n), scores[n]))
             return false;
     return true;
 }
@@ -468,19 +459,20 @@ bool everyPositionSound(const TableMen& men) {
 // against their successors through the library.
 bool sampleSound(const TableMen& men) {
     uint64_t total = placementCount(men);
-    TableView table = {&men, nullptr};
     for (uint64_t n = 0; n < kSampledPositions; ++n) {
         Placement at = placementAt(men, n * kSampleStride % total);
         int16_t score = kNoPosition;
         if (!placeable(men, at)) continue;
         if (!probeChecked(men, at, score)) return false;
-        if (score != kNoPosition && n < kSampledWithSuccessors && !agreesWithSuccessors(table, men, at, score))
+        if (score != kNoPosition && n < kSampledWithSuccessors && !agreesWithSuccessors(nullptr, men, at, score))
             return false;
     }
     return true;
 }
 
-bool tableSound(const TableMen& men) { return men.count <= kExhaustiveMen ? everyPositionSound(men) : sampleSound(men); }
+bool tableSound(const TableMen& men) {
+    return men.count <= kExhaustiveMen ? everyPositionSound(men) : sampleSound(men);
+}
 
 // A table file of the folder and its men.
 struct FolderTable {
