@@ -482,10 +482,11 @@ struct FolderTable {
 
 // Tables with fewer men first, and among those fewer pawns first: the
 // tables a capture or a promotion leads to are checked before the tables
-// that lead there, so a damaged one is named itself.
+// that lead there, so a damaged one is named itself. Ties go by name.
 bool checkedEarlier(const FolderTable& a, const FolderTable& b) {
     if (a.men.count != b.men.count) return a.men.count < b.men.count;
-    return countPawns(a.men) < countPawns(b.men);
+    if (countPawns(a.men) != countPawns(b.men)) return countPawns(a.men) < countPawns(b.men);
+    return std::strcmp(a.name, b.name) < 0;
 }
 
 void report(int fd, const char* name) {
@@ -513,7 +514,7 @@ void report(int fd, const char* name) {
         std::snprintf(table.name, sizeof table.name, "%s", entry->d_name);
         tables.push_back(table);
     }
-    std::stable_sort(tables.begin(), tables.end(), checkedEarlier);
+    std::sort(tables.begin(), tables.end(), checkedEarlier);
     for (const FolderTable& table : tables) {
         report(reportFd, table.name);
         if (!tableSound(table.men)) _exit(1);
