@@ -24,12 +24,15 @@
 namespace {
 
 // The check of a Debian 3-man folder (five tables, every position probed
-// and checked against its successors, every block read) takes 0.22 to 0.25 s,
-// fork and wait included. The limit leaves room for sanitizer builds and
+// and checked against its successors, every block read, then every
+// position read again) takes 0.20 to 0.29 s, fork and wait included. The limit leaves room for sanitizer builds and
 // for 4- and 5-man folders.
 constexpr int kCheckTimeLimitMs = 10000;
 constexpr size_t kCheckCacheBytes = 4194304;
 constexpr int kCheckWdlFraction = 32;
+// The cache of the second read, smaller than the Debian 3-man tables, so
+// that its slots pass from table to table.
+constexpr size_t kSecondReadCacheBytes = 524288;
 constexpr int kMaxMen = 5;  // kings included: the largest Gaviota tables
 constexpr int kExhaustiveMen = 3;  // tables of up to this many men are probed at every placement
 // Tables of more men hold too many positions to probe each (a 4-man table
@@ -439,45 +442,54 @@ uint64_t placementCount(const TableMen& men) {
     return total * 2;
 }
 
-// Probes every placement of a table of few men, then checks each legal
-// one against its successors, read from the scores of the first pass. The
-// rules alone settle a table drawn by its material.
-bool everyPositionSound(const TableMen& men) {
-    std::vector<int16_t> scores(placementCount(men), kNoPosition);
+bool exhaustive(const TableMen& men) { return men.count <= kExhaustiveMen; }
+
+// The placements the check reads: every one of a table of few men, a
+// spread sample of a larger one.
+uint64_t checkedCount(const TableMen& men) { return exhaustive(men) ? placementCount(men) : kSampledPositions; }
+
+Placement checkedPlacement(const TableMen& men, uint64_t n) {
+    return placementAt(men, exhaustive(men) ? n : n * kSampleStride % placementCount(men));
+}
+
+// Probes the checked placements of a table into `scores`, then checks the
+// legal ones against their successors: all of a table of few men, read
+// from `scores`; the first of a sample, through the library. The rules
+// alone settle a table drawn by its material.
+bool tableSound(const TableMen& men, std::vector<int16_t>& scores) {
+    scores.assign(checkedCount(men), kNoPosition);
     for (uint64_t n = 0; n < scores.size(); ++n) {
-        Placement at = placementAt(men, n);
+        Placement at = checkedPlacement(men, n);
         if (placeable(men, at) && !probeChecked(men, at, scores[n])) return false;
     }
     if (drawnByMaterial(men)) return true;
-    for (uint64_t n = 0; n < scores.size(); ++n)
-        if (scores[n] != kNoPosition && !agreesWithSuccessors(scores.data(), men, placementAt(men, n), scores[n]))
+    const int16_t* lookup = exhaustive(men) ? scores.data() : nullptr;
+    uint64_t withSuccessors = exhaustive(men) ? scores.size() : kSampledWithSuccessors;
+    for (uint64_t n = 0; n < withSuccessors; ++n)
+        if (scores[n] != kNoPosition && !agreesWithSuccessors(lookup, men, checkedPlacement(men, n), scores[n]))
             return false;
     return true;
 }
 
-// Probes a spread sample of a larger table, the first of them checked
-// against their successors through the library.
-bool sampleSound(const TableMen& men) {
-    uint64_t total = placementCount(men);
-    for (uint64_t n = 0; n < kSampledPositions; ++n) {
-        Placement at = placementAt(men, n * kSampleStride % total);
-        int16_t score = kNoPosition;
-        if (!placeable(men, at)) continue;
-        if (!probeChecked(men, at, score)) return false;
-        if (score != kNoPosition && n < kSampledWithSuccessors && !agreesWithSuccessors(nullptr, men, at, score))
+// Probes the checked legal placements of a table with `side` to move
+// again, the last first, and compares with the scores of the first read.
+bool readsTheSame(const TableMen& men, const std::vector<int16_t>& scores, unsigned side) {
+    for (uint64_t n = scores.size(); n-- > 0;) {
+        Placement at = checkedPlacement(men, n);
+        if (scores[n] == kNoPosition || at.sideToMove != side) continue;
+        unsigned info, plies;
+        int score = 0;
+        if (!probeLibrary(men, at, info, plies) || !scoreOf(info, plies, at, score) || score != scores[n])
             return false;
     }
     return true;
-}
-
-bool tableSound(const TableMen& men) {
-    return men.count <= kExhaustiveMen ? everyPositionSound(men) : sampleSound(men);
 }
 
 // A table file of the folder and its men.
 struct FolderTable {
     char name[kReportSize];
     TableMen men;
+    std::vector<int16_t> scores;  // of its checked placements, kept for the second read
 };
 
 // Tables with fewer men first, and among those fewer pawns first: the
@@ -509,15 +521,25 @@ void report(int fd, const char* name) {
     if (!folder) _exit(1);
     std::vector<FolderTable> tables;
     while (const dirent* entry = readdir(folder)) {
-        FolderTable table;
+        FolderTable table{};
         if (!readTableName(entry->d_name, ending, table.men)) continue;
         std::snprintf(table.name, sizeof table.name, "%s", entry->d_name);
         tables.push_back(table);
     }
     std::sort(tables.begin(), tables.end(), checkedEarlier);
-    for (const FolderTable& table : tables) {
+    for (FolderTable& table : tables) {
         report(reportFd, table.name);
-        if (!tableSound(table.men)) _exit(1);
+        if (!tableSound(table.men, table.scores)) _exit(1);
+    }
+    // A damaged block can decode short and leave the rest of its cache slot
+    // as it was, so that its answers depend on the blocks read before it:
+    // the first read put each block in a fresh slot, the second goes the
+    // other way through a cache of a few slots, each of which held others.
+    if (!tbcache_restart(kSecondReadCacheBytes, kCheckWdlFraction)) _exit(1);
+    for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
+        report(reportFd, table->name);
+        for (unsigned side : {tb_BLACK_TO_MOVE, tb_WHITE_TO_MOVE})
+            if (!readsTheSame(table->men, table->scores, side)) _exit(1);
     }
     _exit(0);
 }
