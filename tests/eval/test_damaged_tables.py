@@ -3,8 +3,9 @@ made in a temporary folder: compressed blocks randomised behind an intact
 block index, 2 % of the blocks' bits flipped (the table a KQK search
 probes; the cp1 decoder used to crash on either), an uncompressed table damaged,
 two tables swapped by name, the last block of a table zeroed in every
-scheme, and in the cp3 folder one distance moved by a move in a block
-written anew (the file otherwise sound). The engine refuses each folder with a debug
+scheme, a zeroed block whose answers depend on the library's cache, and
+in the cp3 folder one distance moved by a move in a block written anew
+(the file otherwise sound). The engine refuses each folder with a debug
 line naming the file, keeps running without tables, and answers a search
 in a table position with a legal move; an intact copy loads afterwards,
 and so does every Debian folder as it is.
@@ -136,6 +137,13 @@ class DamagedTables(unittest.TestCase):
     def test_the_last_block_zeroed(self):
         # Behind an intact index the zeros decode: in kqk.gtb.cp4 87,536 wins then read as draws.
         self.kqk_damaged_in_every_scheme(lambda path, rng: table_damage.zero_block(path, -1), "zeroed")
+
+    def test_a_zeroed_block_whose_answers_depend_on_the_cache(self):
+        # It decodes short: its positions read as draws in a fresh cache, as
+        # impossible after other tables' blocks.
+        folder = self.copy(2, "short")
+        table_damage.zero_block(os.path.join(folder, "kbk.gtb.cp2"), 0)
+        self.refused(folder, r"kbk\.gtb\.cp2")
 
     def test_a_distance_moved_by_one_move(self):
         # Wins and losses stay as they were; only the distance of one position
