@@ -39,9 +39,10 @@ constexpr int kExhaustiveMen = 3;  // tables of up to this many men are probed a
 // some five million placements, read from a file of megabytes): they get
 // this many positions, spread over the whole table by the stride walk.
 constexpr uint64_t kSampledPositions = 4096;
-// The first this many of those are also checked against their successors,
-// some thirty probes each, most of them in other blocks of the files.
-constexpr uint64_t kSampledWithSuccessors = 512;
+// The first this many of those are also checked against their successors:
+// some thirty probes each, most of them in blocks not read yet (0.1 to
+// 0.4 ms a block on the Debian tables), an eighth of the sample's probes.
+constexpr uint64_t kSampledWithSuccessors = 16;
 constexpr uint64_t kSampleStride = 2654435761u;  // prime: the walk meets no index twice
 constexpr size_t kReportSize = 512;               // one reported file name, its newline included
 // More than the legal moves of any position of five men (three queens and
@@ -534,9 +535,11 @@ void report(int fd, const char* name) {
     // A damaged block can decode short and leave the rest of its cache slot
     // as it was, so that its answers depend on the blocks read before it:
     // the first read put each block in a fresh slot, the second goes the
-    // other way through a cache of a few slots, each of which held others.
+    // other way through a small cache, whose slots held other blocks. Only
+    // tables read whole are read again: a sample would read a block a probe.
     if (!tbcache_restart(kSecondReadCacheBytes, kCheckWdlFraction)) _exit(1);
     for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
+        if (!exhaustive(table->men)) continue;
         report(reportFd, table->name);
         for (unsigned side : {tb_BLACK_TO_MOVE, tb_WHITE_TO_MOVE})
             if (!readsTheSame(table->men, table->scores, side)) _exit(1);
