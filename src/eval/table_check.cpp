@@ -25,7 +25,7 @@ namespace {
 
 // The check of a Debian 3-man folder (five tables, every position probed
 // and checked against its successors, every block read, then every
-// position read again) takes 0.20 to 0.29 s, fork and wait included. The limit leaves room for sanitizer builds and
+// position read again) takes 0.2 to 0.35 s, fork and wait included. The limit leaves room for sanitizer builds and
 // for 4- and 5-man folders.
 constexpr int kCheckTimeLimitMs = 10000;
 constexpr size_t kCheckCacheBytes = 4194304;
