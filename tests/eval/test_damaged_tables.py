@@ -17,6 +17,7 @@ import os
 import random
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -30,6 +31,7 @@ from transcript import expect, expect_match, send  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 ENGINE = os.path.join(BUILD, "quillon")
+TABLEDIFF = os.path.join(BUILD, "quillon-tablediff")
 DEBIAN = "/usr/share/gaviotatb"
 KQK = "k7/8/2K5/8/8/8/8/2Q5 w - - 0 1"
 # The legal moves in KQK (stockfish's perft 1).
@@ -159,6 +161,20 @@ class DamagedTables(unittest.TestCase):
         for scheme in range(1, 5):
             with self.subTest(scheme=scheme):
                 self.loads(f"{DEBIAN}/gtb{scheme}", scheme)
+
+    def test_tablediff_counts_the_wrong_answers(self):
+        # The benchmark's judge: with the last block of kqk.gtb.cp4 zeroed, 87,536 wins read as draws.
+        folder = self.copy(4, "judged")
+        table_damage.zero_block(os.path.join(folder, "kqk.gtb.cp4"), -1)
+        for other, expected in ((f"{DEBIAN}/gtb4", 0), (folder, 87536)):
+            with self.subTest(other=other):
+                run = subprocess.run([TABLEDIFF, f"{DEBIAN}/gtb4", other], capture_output=True, text=True,
+                                     timeout=60)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                counts = dict(line.split() for line in run.stdout.splitlines())
+                self.assertEqual(int(counts["total"]), expected)
+                self.assertEqual(int(counts["kqk.gtb.cp4"]), expected)
+        self.assertEqual(subprocess.run([TABLEDIFF], capture_output=True).returncode, 2)
 
     def test_a_damaged_uncompressed_table(self):
         tables = sorted(glob.glob(f"{DEBIAN}/*/*.gtb"))
