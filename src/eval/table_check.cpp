@@ -247,7 +247,8 @@ bool scoreOf(unsigned info, unsigned plies, const Placement& at, int& score) {
 bool resultPlausible(const TableMen& men, const Placement& at, int score) {
     bool white = whiteToMove(at);
     if ((score > 0 && onlyKing(men, white)) || (score < 0 && onlyKing(men, !white))) return false;
-    if (score != 0 && (kMateScore - (score > 0 ? score : -score)) % 2 != (score > 0 ? 1 : 0)) return false;
+    int plies = kMateScore - std::abs(score);
+    if (score != 0 && plies % 2 != (score > 0 ? 1 : 0)) return false;
     if (men.count != 3) return true;
     int lone = 0;
     while (men.type[lone] == tb_KING) ++lone;
