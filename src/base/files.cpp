@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/output.h"
 
 OpenedFile openRegularFile(const char* path) {
@@ -29,4 +31,14 @@ std::string executableFolder() {
     std::string path(buffer, size_t(length));
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::vector<std::string> dataFilePlaces(const std::string& name) {
+    if (name.starts_with('/')) return {name};
+    std::vector<std::string> places{name};
+    for (const std::string& folder : {executableFolder(), std::string(QUILLON_DATA_DIR "/")}) {
+        std::string place = folder + name;
+        if (!folder.empty() && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    }
+    return places;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // OpenedFile: a file opened for reading, or why it could not be.
 //
@@ -20,3 +21,9 @@ OpenedFile openRegularFile(const char* path);
 // The folder of the running executable, with a trailing "/", or "" when it
 // cannot be told.
 std::string executableFolder();
+
+// The places a data file (kpk.bit, a book) of this name is looked for, in
+// order: an absolute name as it is; a relative one in the working folder,
+// then beside the executable, then in the data folder the build was
+// configured to install into (QUILLON_DATA_DIR), each place once.
+std::vector<std::string> dataFilePlaces(const std::string& name);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "base/output.h"
@@ -44,15 +45,15 @@ void book_close() {
 
 void book_open(const char* name) {
     book_close();
+    // A GUI may start the engine in any folder: a relative name is also
+    // looked for beside the executable and in the data folder, as kpk.bit is.
+    // A failure is reported for the name as given.
+    const std::vector<std::string> places = dataFilePlaces(name);
     OpenedFile opened = openRegularFile(name);
-    std::string besideEngine;
-    if (!opened.file && name[0] != '/') {
-        // A GUI may start the engine in any folder: a relative name is also
-        // looked for beside the executable, as kpk.bit is.
-        besideEngine = executableFolder() + name;
-        if (OpenedFile second = openRegularFile(besideEngine.c_str()); second.file) {
-            opened = second;
-            name = besideEngine.c_str();
+    for (size_t i = 1; !opened.file && i < places.size(); ++i) {
+        if (OpenedFile next = openRegularFile(places[i].c_str()); next.file) {
+            opened = next;
+            name = places[i].c_str();
         }
     }
     book.file = opened.file;

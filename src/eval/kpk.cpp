@@ -39,18 +39,17 @@ bool readTable(const std::string& path, std::string& reason) {
 }  // namespace
 
 bool loadKpkTable() {
-    std::string reason;
-    kpkLoaded = readTable(kKpkFileName, reason);
-    if (!kpkLoaded) {
-        std::string folder = executableFolder();
-        std::string second;
-        if (!folder.empty()) kpkLoaded = readTable(folder + kKpkFileName, second);
-        if (!second.empty()) reason += "; " + second;
+    std::string reasons;
+    for (const std::string& path : dataFilePlaces(kKpkFileName)) {
+        std::string reason;
+        kpkLoaded = readTable(path, reason);
+        if (kpkLoaded) break;
+        reasons += (reasons.empty() ? "" : "; ") + reason;
     }
     if (!kpkLoaded) {
         std::memset(kpkTable, 0, sizeof kpkTable);
         guiSend("***** could not load file %s", kKpkFileName);
-        guiDebug("%s", reason.c_str());
+        guiDebug("%s", reasons.c_str());
     }
     return kpkLoaded;
 }
