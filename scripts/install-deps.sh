@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs the Debian packages Quillon needs, in two sets:
-#   sh scripts/install-deps.sh run    building and running the engine
-#   sh scripts/install-deps.sh test   that, and what the tests and benchmarks add
+# Installs the Debian packages Quillon needs, in three sets:
+#   sh scripts/install-deps.sh run      building and running the engine
+#   sh scripts/install-deps.sh test     that, and what the tests and benchmarks add
+#   sh scripts/install-deps.sh package  building and checking the Debian package
 # As root it installs whatever is missing (running apt-get update first when
 # a package cannot be found); otherwise it prints the command to run and stops.
 set -e
@@ -13,11 +14,15 @@ RUN_PACKAGES="cmake make g++ clang llvm libclang-rt-14-dev zlib1g-dev libgaviota
 # the peer engines, xboard under a virtual display, and gnuplot for charts.
 TEST_PACKAGES="googletest libgtest-dev python3 gaviotatb stockfish xboard xvfb xauth polyglot \
  gnuchess phalanx sjeng glaurung toga2 ethereal-chess hoichess gnuplot-nox"
+# The package: Debian's build tools (dpkg-buildpackage, debhelper with its
+# cmake support, fakeroot), lintian, and man-db for the manual page checks.
+PACKAGE_PACKAGES="dpkg-dev debhelper fakeroot lintian man-db"
 
 case ${1:-test} in
     run) packages=$RUN_PACKAGES ;;
     test) packages="$RUN_PACKAGES $TEST_PACKAGES" ;;
-    *) echo "usage: sh scripts/install-deps.sh run|test" >&2; exit 2 ;;
+    package) packages="$RUN_PACKAGES $PACKAGE_PACKAGES" ;;
+    *) echo "usage: sh scripts/install-deps.sh run|test|package" >&2; exit 2 ;;
 esac
 
 missing=""
