@@ -23,7 +23,8 @@ if(QUILLON_BOOK)
   # The link may point at a book that is not installed (yet): the engine then
   # reports the missing book and plays without one, as with any other name.
   install(CODE "
-    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUILLON_DATA_SUBDIR}/test.pbk\")
-    message(STATUS \"Installing: \${link} -> ${QUILLON_BOOK}\")
-    file(CREATE_LINK \"${QUILLON_BOOK}\" \"\${link}\" SYMBOLIC)")
+    set(link \"\${CMAKE_INSTALL_PREFIX}/${QUILLON_DATA_SUBDIR}/test.pbk\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${link} -> ${QUILLON_BOOK}\")
+    file(CREATE_LINK \"${QUILLON_BOOK}\" \"\$ENV{DESTDIR}\${link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")")
 endif()

@@ -76,9 +76,12 @@ class Layout(unittest.TestCase):
                 self.assertEqual(plugin.read().splitlines(), ["plugin spec 0.0", prefix + "/bin/quillon", "chess"])
             installed = sorted(os.path.relpath(os.path.join(folder, name), root)
                                for folder, _, names in os.walk(destdir) for name in names)
-            self.assertEqual(installed, ["bin/quillon", "share/games/plugins/xboard/quillon.eng",
-                                         "share/games/quillon/kpk.bit", "share/games/quillon/test.pbk",
-                                         "share/man/man6/quillon.6"])
+            expected = ["bin/quillon", "share/games/plugins/xboard/quillon.eng", "share/games/quillon/kpk.bit",
+                        "share/games/quillon/test.pbk", "share/man/man6/quillon.6"]
+            self.assertEqual(installed, expected)
+            # The manifest names every installed file, so that they can be removed.
+            with open(os.path.join(BUILD, "install_manifest.txt")) as manifest:
+                self.assertEqual(sorted(manifest.read().split()), [os.path.join(prefix, name) for name in expected])
 
 
 class InstalledEngine(unittest.TestCase):
