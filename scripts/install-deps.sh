@@ -14,10 +14,11 @@ RUN_PACKAGES="cmake make g++ clang llvm libclang-rt-14-dev zlib1g-dev libgaviota
 # the peer engines, xboard under a virtual display, and gnuplot for charts.
 TEST_PACKAGES="googletest libgtest-dev python3 gaviotatb stockfish xboard xvfb xauth polyglot \
  gnuchess phalanx sjeng glaurung toga2 ethereal-chess hoichess gnuplot-nox"
-# The package: Debian's build tools (dpkg-buildpackage, debhelper with its
-# cmake support, fakeroot), lintian, man-db for the manual page checks, and
-# git, whose list of the project's files says what goes into the package.
-PACKAGE_PACKAGES="dpkg-dev debhelper fakeroot lintian man-db git"
+# The package: Debian's build tools (dpkg-buildpackage and build-essential,
+# which it checks for, debhelper with its cmake support, fakeroot), lintian,
+# man-db for the manual page checks, and git, whose list of the project's
+# files says what goes into the package.
+PACKAGE_PACKAGES="dpkg-dev build-essential debhelper fakeroot lintian man-db git"
 
 case ${1:-test} in
     run) packages=$RUN_PACKAGES ;;
