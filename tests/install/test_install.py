@@ -57,6 +57,7 @@ def session(engine, folder, lines):
         if process.poll() is None:
             process.kill()
             process.wait()
+        process.stdout.close()
 
 
 class Layout(unittest.TestCase):
@@ -110,7 +111,7 @@ class InstalledEngine(unittest.TestCase):
         self.assertTrue(any(re.fullmatch(rf"info string \d+ book positions in {re.escape(book)}", line)
                             for line in output), output)
         self.assertTrue(any(re.fullmatch(r"info string \d+ moves", line) for line in output), output)
-        self.assertIn("info string  e2e4 \tcount=", "\n".join(output))
+        self.assertTrue(any(re.fullmatch(r"info string +e2e4 \tcount= +\d+\t.*", line) for line in output), output)
 
     def test_a_book_in_the_working_folder_wins(self):
         os.symlink(DEBIAN_BOOK, os.path.join(self.folder, "test.pbk"))
