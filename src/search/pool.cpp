@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "base/output.h"
 #include "eval/evalcache.h"
@@ -19,6 +22,9 @@ constexpr size_t kHelperStackBytes = size_t(8) << 20;
 constexpr int64_t kHelperPawnHashBytes = 1000000;
 // Nodes between two publications of a helper's node count.
 constexpr uint64_t kPublishInterval = 4096;
+// Priority of a helper beyond the machine's cores: the lowest, so that it
+// searches only in the time the main worker, which owns the clock, leaves.
+constexpr int kSpareHelperNice = 19;
 
 SearchWorker* buildHelper(SearchControl& control, int index) {
     auto* helper = new (std::nothrow) SearchWorker{};  // zero-filled, the game record's lists built
@@ -77,9 +83,79 @@ void helperIterations(SearchWorker& helper) {
     helper.control->pool->helperNodes[helper.helperIndex - 1].store(helper.nodeCount, std::memory_order_relaxed);
 }
 
-void* helperThread(void* helper) {
-    helperIterations(*static_cast<SearchWorker*>(helper));
+// Waits until a pass after `done` is posted (true) or the thread must end (false).
+bool awaitPass(WorkerPool& pool, int index, uint64_t& done) {
+    std::unique_lock<std::mutex> guard(pool.lock);
+    pool.wake.wait(guard, [&] { return index >= pool.keep || pool.pass != done; });
+    done = pool.pass;
+    return index < pool.keep;
+}
+
+// The helper's pass is over, or a new thread is ready: it counts off and
+// takes note of the last pass posted.
+void checkIn(WorkerPool& pool, uint64_t& done) {
+    std::lock_guard<std::mutex> guard(pool.lock);
+    done = pool.pass;
+    if (--pool.searching == 0) pool.parked.notify_one();
+}
+
+void awaitCheckIns(WorkerPool& pool) {
+    std::unique_lock<std::mutex> guard(pool.lock);
+    pool.parked.wait(guard, [&] { return pool.searching == 0; });
+}
+
+// Processors this process may run on.
+int usableCores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return int(sysconf(_SC_NPROCESSORS_ONLN));
+    return CPU_COUNT(&cores);
+}
+
+void* helperThread(void* record) {
+    SearchWorker& helper = *static_cast<SearchWorker*>(record);
+    WorkerPool& pool = *helper.control->pool;
+    if (helper.helperIndex >= usableCores()) setpriority(PRIO_PROCESS, gettid(), kSpareHelperNice);
+    uint64_t done;
+    checkIn(pool, done);
+    while (awaitPass(pool, helper.helperIndex - 1, done)) {
+        helperIterations(helper);
+        checkIn(pool, done);
+    }
     return nullptr;
+}
+
+// Ends the helper threads from `keep` on; they are all waiting.
+void endThreads(WorkerPool& pool, int keep) {
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        pool.keep = keep;
+    }
+    pool.wake.notify_all();
+    for (int i = keep; i < pool.running; i++) pthread_join(pool.threads[i], nullptr);
+    pool.running = keep;
+}
+
+// Starts helper threads up to `wanted` and waits until each waits for a pass.
+void startThreads(WorkerPool& pool, int wanted) {
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        pool.keep = wanted;
+        pool.searching = wanted - pool.running;
+    }
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kHelperStackBytes);
+    for (; pool.running < wanted; pool.running++) {
+        if (pthread_create(&pool.threads[pool.running], &attributes, helperThread, pool.helpers[pool.running]) != 0) {
+            guiDebug("cannot start search thread %d", pool.running + 2);
+            std::lock_guard<std::mutex> guard(pool.lock);
+            pool.keep = pool.running;
+            pool.searching -= wanted - pool.running;
+            break;
+        }
+    }
+    pthread_attr_destroy(&attributes);
+    awaitCheckIns(pool);
 }
 
 }  // namespace
@@ -91,38 +167,37 @@ bool setSearchThreads(WorkerPool& pool, SearchControl& control, int threads) {
         if (!helper) break;
         pool.helpers[pool.built++] = helper;
     }
-    pool.helperCount = pool.built < wanted ? pool.built : wanted;
-    if (pool.helperCount < wanted) guiDebug("not enough memory for %d search threads", threads);
+    if (pool.built < wanted) guiDebug("not enough memory for %d search threads", threads);
+    int usable = pool.built < wanted ? pool.built : wanted;
+    if (pool.running > usable) endThreads(pool, usable);
+    else startThreads(pool, usable);
+    pool.helperCount = pool.running;
     return pool.helperCount == wanted;
 }
 
 void startHelpers(SearchWorker& main) {
     WorkerPool* pool = main.control->pool;
     if (!pool) return;
-    pool->started = 0;
     pool->mainDepth.store(1, std::memory_order_relaxed);
     main.control->helpersStop = false;
     if (pool->helperCount == 0) return;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kHelperStackBytes);
     for (int i = 0; i < pool->helperCount; i++) {
         prepareHelper(*pool->helpers[i], main);
         pool->helperNodes[i].store(0, std::memory_order_relaxed);
-        if (pthread_create(&pool->threads[i], &attributes, helperThread, pool->helpers[i]) != 0) {
-            guiDebug("cannot start search thread %d", i + 2);
-            break;
-        }
-        pool->started = i + 1;
     }
-    pthread_attr_destroy(&attributes);
+    {
+        std::lock_guard<std::mutex> guard(pool->lock);
+        pool->searching = pool->helperCount;
+        pool->pass++;
+    }
+    pool->wake.notify_all();
 }
 
 void stopHelpers(SearchWorker& main) {
     WorkerPool* pool = main.control->pool;
-    if (!pool || pool->started == 0) return;
+    if (!pool || pool->helperCount == 0) return;
     main.control->helpersStop = true;
-    for (int i = 0; i < pool->started; i++) pthread_join(pool->threads[i], nullptr);
+    awaitCheckIns(*pool);
     main.control->helpersStop = false;
 }
 
@@ -134,7 +209,7 @@ uint64_t searchNodes(const SearchWorker& main) {
     uint64_t nodes = main.nodeCount;
     const WorkerPool* pool = main.control->pool;
     if (!pool) return nodes;
-    for (int i = 0; i < pool->started; i++) nodes += pool->helperNodes[i].load(std::memory_order_relaxed);
+    for (int i = 0; i < pool->helperCount; i++) nodes += pool->helperNodes[i].load(std::memory_order_relaxed);
     return nodes;
 }
 

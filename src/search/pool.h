@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <pthread.h>
 
 #include "search/worker.h"
@@ -14,11 +16,19 @@
 constexpr int kMaxThreads = 256;
 constexpr int kMaxHelpers = kMaxThreads - 1;
 
-// WorkerPool: owned by the engine layer, reached through SearchControl::pool.
+// WorkerPool: owned by the engine layer, reached through SearchControl::pool;
+// shared by the engine thread and the helper threads. The helper threads
+// live from the search that first needs them until "Threads" is lowered:
+// between searches they wait on `wake`.
 //   helperCount   helpers that join the next search ("Threads" - 1)
 //   built         helper records built so far (kept when fewer are asked for)
 //   helpers       the helper records
-//   threads, started   threads of the last search and how many started
+//   threads, running   the helper threads and how many are alive; thread i searches with helpers[i]
+//   lock          guards the four fields below; `wake` and `parked` wait on it
+//   pass          counts the passes posted; a helper thread searches once for each
+//   keep          helper threads that stay alive; a thread of a later index ends
+//   searching     helper threads still searching the posted pass (or, while they start, not yet waiting)
+//   wake, parked  a pass or an end is posted; the last searching helper has stopped
 //   helperNodes   node counts the helpers published, by helper
 //   mainDepth     the main worker's running iteration
 struct WorkerPool {
@@ -26,21 +36,28 @@ struct WorkerPool {
     int built;
     SearchWorker* helpers[kMaxHelpers];
     pthread_t threads[kMaxHelpers];
-    int started;
+    int running;
+    std::mutex lock;
+    uint64_t pass;
+    int keep;
+    int searching;
+    std::condition_variable wake;
+    std::condition_variable parked;
     std::atomic<uint64_t> helperNodes[kMaxHelpers];
     std::atomic<int32_t> mainDepth;
 };
 
 // Engine thread, between searches: the next searches run `threads` workers
-// in all (1 .. kMaxThreads). Builds the helper records that are missing;
-// false when memory runs out, with as many helpers as could be built.
+// in all (1 .. kMaxThreads). Builds the helper records and starts the helper
+// threads that are missing, ends those beyond the count; false when memory
+// or threads run out, with as many helpers as could be had.
 bool setSearchThreads(WorkerPool& pool, SearchControl& control, int threads);
 
-// Starts the helpers on the main worker's root; the main worker has set up
-// its pass and its iterations.
+// Sets the helpers on the main worker's root and wakes their threads; the
+// main worker has set up its pass and its iterations.
 void startHelpers(SearchWorker& main);
 
-// Makes the helpers unwind and waits for them.
+// Makes the helpers unwind and waits until every one is waiting again.
 void stopHelpers(SearchWorker& main);
 
 // The main worker is about to search iteration `depth`.
