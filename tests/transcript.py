@@ -25,6 +25,7 @@ input (unless a close step did) and waits for it to exit. Every mismatch is
 reported together with the whole transcript of the case.
 """
 
+import argparse
 import os
 import queue
 import re
@@ -214,10 +215,16 @@ def run_case(binary, case):
 
 
 def main():
-    if len(sys.argv) != 3:
-        raise SystemExit("usage: transcript.py ENGINE CASES.tx")
-    binary, path = os.path.abspath(sys.argv[1]), sys.argv[2]
-    cases = parse(path)
+    parser = argparse.ArgumentParser(description="Runs the cases of a transcript file against the engine.")
+    parser.add_argument("engine")
+    parser.add_argument("cases")
+    parser.add_argument("--case", action="append", default=[], metavar="NAME",
+                        help="run only the cases whose name contains NAME (may be given more than once)")
+    args = parser.parse_args()
+    binary, path = os.path.abspath(args.engine), args.cases
+    cases = [c for c in parse(path) if not args.case or any(name in c.name for name in args.case)]
+    if not cases:
+        raise SystemExit(f"{path}: no case named like {', '.join(map(repr, args.case))}")
     failed = 0
     for case in cases:
         failures, transcript = run_case(binary, case)

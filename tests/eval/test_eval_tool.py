@@ -7,7 +7,7 @@ import sys
 import tempfile
 import unittest
 
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 TOOL = os.path.join(BUILD, "quillon-eval")
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
@@ -54,4 +54,4 @@ class EvalTool(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]])
+    unittest.main()
