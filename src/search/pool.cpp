@@ -131,8 +131,8 @@ void endThreads(WorkerPool& pool, int keep) {
         pool.keep = keep;
     }
     pool.wake.notify_all();
-    for (int i = keep; i < pool.running; i++) pthread_join(pool.threads[i], nullptr);
-    pool.running = keep;
+    for (int i = keep; i < pool.helperCount; i++) pthread_join(pool.threads[i], nullptr);
+    pool.helperCount = keep;
 }
 
 // Starts helper threads up to `wanted` and waits until each waits for a pass.
@@ -140,21 +140,21 @@ void startThreads(WorkerPool& pool, int wanted) {
     {
         std::lock_guard<std::mutex> guard(pool.lock);
         pool.keep = wanted;
-        pool.searching = wanted - pool.running;
+        pool.searching = wanted - pool.helperCount;
     }
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kHelperStackBytes);
-    for (; pool.running < wanted; pool.running++) {
-        if (pthread_create(&pool.threads[pool.running], &attributes, helperThread, pool.helpers[pool.running]) != 0) {
-            guiDebug("cannot start search thread %d", pool.running + 2);
-            std::lock_guard<std::mutex> guard(pool.lock);
-            pool.keep = pool.running;
-            pool.searching -= wanted - pool.running;
-            break;
-        }
-    }
+    int& count = pool.helperCount;
+    while (count < wanted && pthread_create(&pool.threads[count], &attributes, helperThread, pool.helpers[count]) == 0)
+        count++;
     pthread_attr_destroy(&attributes);
+    if (count < wanted) {
+        guiDebug("cannot start search thread %d", count + 2);
+        std::lock_guard<std::mutex> guard(pool.lock);
+        pool.keep = count;
+        pool.searching -= wanted - count;
+    }
     awaitCheckIns(pool);
 }
 
@@ -169,9 +169,8 @@ bool setSearchThreads(WorkerPool& pool, SearchControl& control, int threads) {
     }
     if (pool.built < wanted) guiDebug("not enough memory for %d search threads", threads);
     int usable = pool.built < wanted ? pool.built : wanted;
-    if (pool.running > usable) endThreads(pool, usable);
+    if (pool.helperCount > usable) endThreads(pool, usable);
     else startThreads(pool, usable);
-    pool.helperCount = pool.running;
     return pool.helperCount == wanted;
 }
 

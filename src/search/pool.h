@@ -20,10 +20,11 @@ constexpr int kMaxHelpers = kMaxThreads - 1;
 // shared by the engine thread and the helper threads. The helper threads
 // live from the search that first needs them until "Threads" is lowered:
 // between searches they wait on `wake`.
-//   helperCount   helpers that join the next search ("Threads" - 1)
+//   helperCount   helpers that join the searches, each on a thread of its own
+//                 ("Threads" - 1, or fewer when memory or threads ran out)
 //   built         helper records built so far (kept when fewer are asked for)
 //   helpers       the helper records
-//   threads, running   the helper threads and how many are alive; thread i searches with helpers[i]
+//   threads       the helper threads; thread i searches with helpers[i]
 //   lock          guards the four fields below; `wake` and `parked` wait on it
 //   pass          counts the passes posted; a helper thread searches once for each
 //   keep          helper threads that stay alive; a thread of a later index ends
@@ -36,7 +37,6 @@ struct WorkerPool {
     int built;
     SearchWorker* helpers[kMaxHelpers];
     pthread_t threads[kMaxHelpers];
-    int running;
     std::mutex lock;
     uint64_t pass;
     int keep;
