@@ -20,7 +20,7 @@ import unittest
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 ENGINE = os.path.join(BUILD, "quillon")
 BAD_ENDINGS = re.compile(r"illegal|forfeit|time|crash|disconnect|terminated|exited|abort|stall", re.I)
-CLOCK = "0:10"        # each side's time for the whole game, no increment
+CLOCK = "0:07"        # each side's time for the whole game, no increment
 MATCH_LIMIT_S = 150   # a match still running after this long is a hang
 XVFB_START_S = 10     # time Xvfb may take to report its display
 
