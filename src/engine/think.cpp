@@ -15,6 +15,7 @@
 #include "engine/context.h"
 #include "engine/mailbox.h"
 #include "search/draw.h"
+#include "search/pool.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -71,6 +72,7 @@ void resignGame(const EngineContext& ctx) {
 // commands are served meanwhile as during the search.
 void holdAnswer(EngineContext& ctx) {
     const SearchControl& control = ctx.control;
+    if (control.uciMode && control.engineState == kAnalysing) awaitHelpers(ctx.pool, ctx.control);
     while (control.uciMode && control.engineState == kAnalysing && !control.stopRequest && !control.timeUp)
         waitCommand(ctx);
 }
@@ -186,4 +188,5 @@ void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
         if (!finishSearch(ctx, result, drawAnnounced)) break;
     }
     finalStep(ctx, result);
+    awaitHelpers(ctx.pool, ctx.control);
 }

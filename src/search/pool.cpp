@@ -194,10 +194,13 @@ void startHelpers(SearchWorker& main) {
 
 void stopHelpers(SearchWorker& main) {
     WorkerPool* pool = main.control->pool;
-    if (!pool || pool->helperCount == 0) return;
-    main.control->helpersStop = true;
-    awaitCheckIns(*pool);
-    main.control->helpersStop = false;
+    if (pool && pool->helperCount > 0) main.control->helpersStop = true;
+}
+
+void awaitHelpers(WorkerPool& pool, SearchControl& control) {
+    if (pool.helperCount == 0) return;
+    awaitCheckIns(pool);
+    control.helpersStop = false;
 }
 
 void noteMainDepth(SearchWorker& main, int depth) {

@@ -57,8 +57,15 @@ bool setSearchThreads(WorkerPool& pool, SearchControl& control, int threads);
 // main worker has set up its pass and its iterations.
 void startHelpers(SearchWorker& main);
 
-// Makes the helpers unwind and waits until every one is waiting again.
+// The main worker is done: makes the helpers unwind, without waiting for them,
+// so that the answer goes out at once.
 void stopHelpers(SearchWorker& main);
+
+// Engine thread: waits until every helper of the last pass is waiting again.
+// Comes before anything that changes what the helpers read: the next pass
+// (startPass), the commands served while an answer is held, and the
+// commands after the search.
+void awaitHelpers(WorkerPool& pool, SearchControl& control);
 
 // The main worker is about to search iteration `depth`.
 void noteMainDepth(SearchWorker& main, int depth);

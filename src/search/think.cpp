@@ -194,6 +194,7 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
 
 // Pass set-up: statistics, tables, clock, the previous variation.
 void startPass(SearchWorker& worker) {
+    if (worker.control->pool) awaitHelpers(*worker.control->pool, *worker.control);
     PlyRecord* root = worker.pos.ply;
     resetSearchTables(worker);
     clearRootMoves(worker);

@@ -8,6 +8,7 @@ struct SearchWorker;
 
 // Sets up one search pass: statistics and move-ordering tables, the clock
 // and, for a playing search, the time budget and the previous variation.
+// Waits first until the helpers of the previous pass have stopped.
 void startPass(SearchWorker& worker);
 
 // Iterative deepening of the pass until a stop rule, the clock or a command ends it.
