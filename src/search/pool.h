@@ -25,7 +25,7 @@ constexpr int kMaxHelpers = kMaxThreads - 1;
 //   built         helper records built so far (kept when fewer are asked for)
 //   helpers       the helper records
 //   threads       the helper threads; thread i searches with helpers[i]
-//   lock          guards the four fields below; `wake` and `parked` wait on it
+//   lock          guards pass, keep and searching; `wake` and `parked` wait on it
 //   pass          counts the passes posted; a helper thread searches once for each
 //   keep          helper threads that stay alive; a thread of a later index ends
 //   searching     helper threads still searching the posted pass (or, while they start, not yet waiting)
