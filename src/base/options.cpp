@@ -103,6 +103,7 @@ constexpr CheckWords kXboardCheck = {"1", "0"};
 bool storeValue(UciOption& option, const char* value, const CheckWords& words) {
     if (option.type == kString) {
         if (std::strlen(value) >= sizeof option.stringValue) return false;  // cut short, it would name another file
+        if (std::strchr(value, '"')) return false;  // xboard's feature line quotes the value
         std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
         return true;
     }
@@ -124,7 +125,7 @@ OptionResult setFromText(const char* name, const char* value, const CheckWords& 
     std::lock_guard<std::mutex> guard(optionsLock);
     UciOption* option = findOption(name);
     if (!option) return OptionResult::kUnknown;
-    guiPrint("# changing option '%s'\n", name);
+    guiDebug("changing option '%s'", name);
     if (storeValue(*option, value, words)) {
         option->changed = true;
         return OptionResult::kSet;

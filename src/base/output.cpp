@@ -78,12 +78,14 @@ void writeUciLine(std::string_view line) {
 }
 
 // Writes text made of whole lines. Under UCI each line goes out on its own in
-// the form UCI allows; a last piece without its newline counts as a line.
-void writeText(const char* text, size_t length) {
+// the form UCI allows, debug text only when the GUI asked for it; a last
+// piece without its newline counts as a line.
+void writeText(const char* text, size_t length, bool debug = false) {
     if (guiLink.protocol != kUci) {
         writeAll(text, length);
         return;
     }
+    if (debug && !guiLink.debugText) return;
     std::string_view rest(text, length);
     while (!rest.empty()) {
         size_t end = rest.find('\n');
@@ -109,6 +111,23 @@ void sendLine(const char* format, va_list args) {
     writeText(line, length + 1);
 }
 
+constexpr size_t kCommentSize = 256;  // a comment line's text, its "# " mark and newline not counted
+constexpr size_t kPrintSize = 8192;   // text of one guiPrint
+
+// A "# " comment line of formatted text.
+void sendComment(bool debug, const char* format, va_list args) {
+    char line[kCommentSize + 3] = "# ";
+    size_t length = 2 + formatInto(line + 2, kCommentSize, format, args);
+    line[length] = '\n';
+    writeText(line, length + 1, debug);
+}
+
+void printText(bool debug, const char* format, va_list args) {
+    char text[kPrintSize];
+    size_t length = formatInto(text, sizeof text, format, args);
+    writeText(text, length, debug);
+}
+
 }  // namespace
 
 void guiSend(const char* format, ...) {
@@ -119,21 +138,31 @@ void guiSend(const char* format, ...) {
 }
 
 void guiDebug(const char* format, ...) {
-    char text[256];
     va_list args;
     va_start(args, format);
-    formatInto(text, sizeof text, format, args);
+    sendComment(true, format, args);
     va_end(args);
-    guiSend("# %s", text);
+}
+
+void guiNote(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    sendComment(false, format, args);
+    va_end(args);
 }
 
 void guiPrint(const char* format, ...) {
-    char text[8192];
     va_list args;
     va_start(args, format);
-    size_t length = formatInto(text, sizeof text, format, args);
+    printText(false, format, args);
     va_end(args);
-    writeText(text, length);
+}
+
+void guiDebugPrint(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    printText(true, format, args);
+    va_end(args);
 }
 
 const char* systemErrorText(int errnum) {

@@ -54,7 +54,9 @@ void applyOptionChanges(EngineContext& ctx) {
         optionString("BookName", name, sizeof name);
         book_open(name);
     }
-    if (takeOptionChange("Use Scorpio bitbases") || takeOptionChange("egbb_dir")) reloadBitbases(ctx);
+    bool tablesSwitched = takeOptionChange("Use Scorpio bitbases");
+    bool folderChanged = takeOptionChange("egbb_dir");  // taken whether or not the switch changed too
+    if (tablesSwitched || folderChanged) reloadBitbases(ctx);
     ctx.control.settings.showCurrLine = optionCheck("UCI_ShowCurrLine");
     ctx.control.settings.moveOverhead = optionSpin("Move Overhead");
     ctx.control.settings.multiPv = optionSpin("MultiPV");

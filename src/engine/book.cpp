@@ -39,7 +39,7 @@ void bookInit() {
 void book_close() {
     if (!book.file) return;
     book.count = 0;
-    if (fclose(book.file) != 0) guiDebug("book_close(): fclose(): %s\n", systemErrorText(errno));
+    if (fclose(book.file) != 0) guiNote("book_close(): fclose(): %s\n", systemErrorText(errno));
     book.file = nullptr;
 }
 
@@ -58,19 +58,19 @@ void book_open(const char* name) {
     }
     book.file = opened.file;
     if (!book.file) {
-        guiDebug("book_open(): can't open file \"%s\": %s\n", name, opened.failure);
+        guiNote("book_open(): can't open file \"%s\": %s\n", name, opened.failure);
         return;
     }
     if (fseeko(book.file, 0, SEEK_END) != 0) {
-        guiDebug("book_open(): fseek(): %s\n", systemErrorText(errno));
+        guiNote("book_open(): fseek(): %s\n", systemErrorText(errno));
         return;
     }
     book.count = ftello(book.file) / kBookEntrySize;
     if (book.count <= 0) {
         book.count = 0;
-        guiDebug("book_open(): empty file\n");
+        guiNote("book_open(): empty file\n");
     } else {
-        guiDebug("%lld book positions in %s", static_cast<long long>(book.count), name);
+        guiNote("%lld book positions in %s", static_cast<long long>(book.count), name);
     }
 }
 
@@ -83,9 +83,9 @@ uint64_t read_integer(int byteCount) {
         int byte = fgetc(book.file);
         if (byte == EOF) {
             if (feof(book.file))
-                guiDebug("read_integer(): fgetc(): EOF reached\n");
+                guiNote("read_integer(): fgetc(): EOF reached\n");
             else
-                guiDebug("read_integer(): fgetc(): %s\n", systemErrorText(errno));
+                guiNote("read_integer(): fgetc(): %s\n", systemErrorText(errno));
             return 0;
         }
         value = value << 8 | static_cast<uint64_t>(byte);
@@ -99,7 +99,7 @@ void read_entry(BookEntry* entry, int64_t index) {
         return;
     }
     if (fseeko(book.file, static_cast<off_t>(index * kBookEntrySize), SEEK_SET) != 0) {
-        guiDebug("read_entry(): fseek(): %s\n", systemErrorText(errno));
+        guiNote("read_entry(): fseek(): %s\n", systemErrorText(errno));
         entry->move = 0;
         return;
     }
@@ -220,7 +220,7 @@ bool bookMove(EngineContext& ctx, Move* move) {
         double draw = static_cast<double>(random()) / 2147483648.0;
         auto randomScore = static_cast<int64_t>(std::floor(static_cast<double>(total) * draw));
         char text[8];
-        guiPrint("# %s score=%8d rand_score(%lld)=%8lld\n", moveToText(candidate, text), entry.weight,
+        guiDebugPrint("# %s score=%8d rand_score(%lld)=%8lld\n", moveToText(candidate, text), entry.weight,
                  static_cast<long long>(total), static_cast<long long>(randomScore));
         if (entry.weight >= threshold && entry.weight > randomScore) chosen = candidate;
     });

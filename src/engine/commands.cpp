@@ -32,7 +32,10 @@ void moveNow(SearchControl& control) {
     control.softDeadline = control.hardDeadline = control.searchStart;
 }
 
-QUILLON_ENGINE_HANDLER(cmdAbort) { return deferOrRelease(fthinking); }
+QUILLON_ENGINE_HANDLER(cmdAbort) {
+    ctx.analysisEnded = false;
+    return deferOrRelease(fthinking);
+}
 
 QUILLON_ENGINE_HANDLER(cmdHint) {
     if (fthinking && ctx.control.engineState == kPondering && ctx.ponderMoveText[0]) guiSend("Hint: %s", ctx.ponderMoveText);
@@ -90,13 +93,19 @@ QUILLON_ENGINE_HANDLER(cmdSd) {
     return released();
 }
 
+// xboard's stat01 line: time in centiseconds, nodes, depth, root moves left and in all, the move searched.
+void sendStatus(const SearchWorker& worker, int64_t elapsed) {
+    guiSend("stat01: %lu %llu %d %d %d %s", static_cast<unsigned long>(elapsed / 10),
+            static_cast<unsigned long long>(worker.nodeCount), worker.iterDepth,
+            worker.rootMoveCount - worker.currentMoveNumber, worker.rootMoveCount, worker.currentMoveSan);
+}
+
+// During a search its progress; after an analysis that ended by itself, its last iteration.
 QUILLON_ENGINE_HANDLER(cmdStatus) {
-    if (fthinking) {
-        int64_t elapsed = msClock() - ctx.control.searchStart;
-        guiSend("stat01: %lu %llu %d %d %d %s", static_cast<unsigned long>(elapsed / 10),
-                static_cast<unsigned long long>(ctx.worker.nodeCount), ctx.worker.iterDepth,
-                ctx.worker.rootMoveCount - ctx.worker.currentMoveNumber, ctx.worker.rootMoveCount, ctx.worker.currentMoveSan);
-    }
+    if (fthinking)
+        sendStatus(ctx.worker, msClock() - ctx.control.searchStart);
+    else if (ctx.analysisEnded)
+        sendStatus(ctx.worker, ctx.analysisTime);
     return released();
 }
 
@@ -188,8 +197,12 @@ QUILLON_ENGINE_HANDLER(cmdNodeLimit) {
 
 const CommandEntry engineCommands[] = {
     {"setboard", 7, 7, cmdSetboard},
-    {"think", 3, 4, FEcmdThink},
+    {"editboard", 3, 3, cmdEditboard},
+    {"think", 1, 4, FEcmdThink},
+    {"ponderhit", 1, 1, cmdPonderhit},
+    {"clocks", 9, 9, cmdClocks},
     {"move", 2, 2, cmdMove},
+    {"moves", 1, 1, cmdMoves},
     {"remove", 1, 1, cmdRemove},
     {"abort", 1, 1, cmdAbort},
     {"hint", 1, 1, cmdHint},

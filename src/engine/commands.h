@@ -11,7 +11,9 @@ extern const CommandEntry engineCommands[];
 
 // Handlers that act on the game: set-ups, moves and take-backs.
 QUILLON_ENGINE_HANDLER(cmdSetboard);
+QUILLON_ENGINE_HANDLER(cmdEditboard);
 QUILLON_ENGINE_HANDLER(cmdMove);
+QUILLON_ENGINE_HANDLER(cmdMoves);
 QUILLON_ENGINE_HANDLER(cmdUndo);
 QUILLON_ENGINE_HANDLER(cmdRemove);
 QUILLON_ENGINE_HANDLER(cmdPerft);
@@ -19,6 +21,8 @@ QUILLON_ENGINE_HANDLER(cmdShowbook);
 
 // Handlers that start or steer a search.
 QUILLON_ENGINE_HANDLER(FEcmdThink);
+QUILLON_ENGINE_HANDLER(cmdPonderhit);
+QUILLON_ENGINE_HANDLER(cmdClocks);
 QUILLON_ENGINE_HANDLER(cmdAnalyze);
 QUILLON_ENGINE_HANDLER(cmdLevel);
 QUILLON_ENGINE_HANDLER(cmdSt);

@@ -15,6 +15,15 @@
 //   resign           the engine may resign a lost game
 //   drawOffered      the opponent offered a draw since the last move
 //   inputEnded       the GUI's input has ended: answer the search in progress, then stop
+//   goClocks         the clocks of the last go ("clocks"), the engine's and its opponent's
+//   analysisEnded    the last analysis ended by itself (xboard's "." answers from its
+//                    last iteration until the next search or abort)
+//   analysisTime     ms that analysis ran
+struct GoClocks {
+    int32_t own;
+    int32_t opp;
+};
+
 struct EngineContext {
     SearchControl control;
     SearchWorker worker;
@@ -25,6 +34,9 @@ struct EngineContext {
     bool resign;
     bool drawOffered;
     bool inputEnded;
+    GoClocks goClocks;
+    bool analysisEnded;
+    int64_t analysisTime;
 };
 
 // Points the worker at the context's control record and the search's hooks at

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/output.h"
 #include "board/notation.h"
@@ -14,21 +15,64 @@
 
 bool positionValid = true;
 
+namespace {
+
+// Sets up a position when it is a legal one; a refusal names the FEN.
+void setUpPosition(EngineContext& ctx, const char* fen) {
+    ctx.drawOffered = false;
+    positionValid = setValidatedBoard(ctx, fen);
+    if (!positionValid) guiSend("tellusererror Illegal position %s", fen);
+}
+
+// Plays one move of the GUI's, or refuses it when the position was refused
+// or the move is not legal here.
+void playGuiMove(EngineContext& ctx, const char* move) {
+    if (!positionValid || !FAdvance(ctx.worker.pos, move)) guiSend("Illegal move: %s", move);
+}
+
+}  // namespace
+
 QUILLON_ENGINE_HANDLER(cmdSetboard) {
     if (fthinking) return 1;
     char fen[1024];
     std::snprintf(fen, sizeof fen, "%s %s %s %s %s %s", tokens[1], tokens[2], tokens[3], tokens[4], tokens[5],
                   tokens[6]);
-    ctx.drawOffered = false;
-    positionValid = setValidatedBoard(ctx, fen);
-    if (!positionValid) guiSend("tellusererror Illegal position");
+    setUpPosition(ctx, fen);
+    releaseSlot();
+    return 0;
+}
+
+// "editboard PLACEMENT CASTLING": the board of xboard's edit mode, set up
+// with the side to move of the engine's position.
+QUILLON_ENGINE_HANDLER(cmdEditboard) {
+    if (fthinking) return 1;
+    char fen[1024];
+    std::snprintf(fen, sizeof fen, "%s %c %s - 0 1", tokens[1], ctx.worker.pos.ply[0].side == kWhite ? 'w' : 'b',
+                  tokens[2]);
+    setUpPosition(ctx, fen);
     releaseSlot();
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdMove) {
     if (fthinking) return 1;
-    if (!positionValid || !FAdvance(ctx.worker.pos, tokens[1])) guiSend("Illegal move: %s", tokens[1]);
+    playGuiMove(ctx, tokens[1]);
+    releaseSlot();
+    return 0;
+}
+
+// A whole move list at once; each move is played or refused in turn, as
+// single moves are.
+QUILLON_ENGINE_HANDLER(cmdMoves) {
+    if (fthinking) return 1;
+    const std::string& list = postedMoves();
+    std::string move;
+    for (size_t at = list.find_first_not_of(' '); at != std::string::npos; at = list.find_first_not_of(' ', at)) {
+        size_t end = list.find(' ', at);
+        move.assign(list, at, end == std::string::npos ? std::string::npos : end - at);
+        playGuiMove(ctx, move.c_str());
+        at = end;
+    }
     releaseSlot();
     return 0;
 }

@@ -95,6 +95,15 @@ void sendCommand(const char* format, ...) {
     setEvent(mailbox.commandReady);
 }
 
+void sendMoves(const char* moves) {
+    waitAndClear(mailbox.slotFree);
+    mailbox.moves.assign(moves);
+    copyText(mailbox.text, kCommandTextSize, "moves");
+    setEvent(mailbox.commandReady);
+}
+
+const std::string& postedMoves() { return mailbox.moves; }
+
 void releaseSlot() { setEvent(mailbox.slotFree); }
 
 void receiveCommand(EngineContext& ctx) {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 struct EngineContext;
 
@@ -30,13 +31,15 @@ struct CommandEntry {
 constexpr int kCommandTextSize = 1024;
 constexpr int kCommandTokens = 256;
 
-// The one slot between the front end and the engine thread. The text is
-// written only by the thread that has just claimed the slot (cleared
-// slotFree) and stays stable until a handler releases it.
+// The one slot between the front end and the engine thread. The text, and
+// the move list of a "moves" command (any number of moves, blank-separated),
+// are written only by the thread that has just claimed the slot (cleared
+// slotFree) and stay stable until a handler releases it.
 struct CommandMailbox {
     MailboxEvent commandReady;
     MailboxEvent slotFree;
     char text[kCommandTextSize] = {};
+    std::string moves;
 };
 
 void setEvent(MailboxEvent& event);
@@ -46,6 +49,14 @@ void mailboxInit(const CommandEntry* table);
 
 // Main thread: posts one internal command, blocking while the slot is taken.
 void sendCommand(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Main thread: posts "moves" with a whole move list (blank-separated, of
+// any length) as one command.
+void sendMoves(const char* moves);
+
+// Engine thread, in the handler of "moves": the list posted with it, valid
+// until the slot is released.
+const std::string& postedMoves();
 
 // Handlers call this once they no longer need the command text.
 void releaseSlot();

@@ -129,7 +129,7 @@ void pollEngine(void* ctx) { pollCommand(*static_cast<EngineContext*>(ctx)); }
 EngineContext* newEngineContext() {
     auto* ctx = new (std::nothrow) EngineContext{};  // zero-filled, the game record's lists built
     if (!ctx) {
-        guiDebug("not enough memory for the engine");
+        guiNote("not enough memory for the engine");
         return nullptr;
     }
     connectEngine(*ctx);
@@ -188,7 +188,10 @@ EngineContext* startupConfigure(int argc, char** argv) {
     setOptionCheck("OwnBook", settings.useBook != 0);
     setOptionString("BookName", settings.bookFile);
     setOptionString("egbb_dir", settings.egbbDir);
-    if (settings.useBook) book_open(settings.bookFile);
+    if (settings.useBook) {
+        takeOptionChange("BookName");  // opened now, and not once more at the first think
+        book_open(settings.bookFile);
+    }
     startClock();
     ctx->control.engineState = kIdle;
     setBoard(ctx->worker.pos, kStartFen);
@@ -228,7 +231,7 @@ bool engineStart(int argc, char** argv) {
     int failed = pthread_create(&thread, &attributes, engineThreadEntry, ctx);
     pthread_attr_destroy(&attributes);
     if (failed) {
-        guiDebug("cannot start the engine thread");
+        guiNote("cannot start the engine thread");
         return false;
     }
     return true;

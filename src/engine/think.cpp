@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/options.h"
 #include "base/output.h"
 #include "board/movegen.h"
@@ -14,6 +15,7 @@
 #include "engine/book.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
+#include "eval/evaluate.h"
 #include "search/draw.h"
 #include "search/pool.h"
 #include "search/report.h"
@@ -26,20 +28,40 @@ namespace {
 struct SearchResult {
     char best[8];
     char ponder[8];
+    bool fromBook;
 };
 
-// Plays a book move when one applies; true when it did.
+constexpr int32_t kEvalBound = 20000;  // the window of a static evaluation taken on its own
+
+// Under UCI the line of a book move: its own nodes (none), the static score
+// of the position and the move, so that a GUI has a line to show.
+void reportBookMove(EngineContext& ctx, const char* move, int32_t score) {
+    char text[8];
+    uciMoveText(move, text, sizeof text);
+    sendSearchLine(1, 1, score, msClock() - ctx.control.searchStart, 0, kReportExact, text);
+}
+
+// Plays a book move when one applies; true when it did. A GUI that asks for
+// analysis (UCI_AnalyseMode) or for a search (searchmoves, mate) gets one.
 bool playBookMove(EngineContext& ctx, SearchResult& result) {
     if (!optionCheck("OwnBook") || ctx.worker.pos.game.historyLength >= kBookPlyLimit) return false;
-    if (ctx.control.searchMoveCount > 0 || ctx.control.mateLimit > 0) return false;  // the GUI asked for a search
+    if (ctx.control.searchMoveCount > 0 || ctx.control.mateLimit > 0) return false;
+    if (ctx.control.uciMode && optionCheck("UCI_AnalyseMode")) return false;
     Move move;
     if (!bookMove(ctx, &move)) return false;
     char text[8];
     moveToText(move, text);
+    PlyRecord* root = ctx.worker.pos.ply;
+    root->evalValid = 0;
+    int32_t score = evaluate(ctx.worker.eval, ctx.worker.pos, *root, -kEvalBound, kEvalBound);
     if (!FAdvance(ctx.worker.pos, text)) return false;
     std::snprintf(result.best, sizeof result.best, "%s", text);
     result.ponder[0] = 0;
-    if (!ctx.control.uciMode) sendBestMove(result.best, "");
+    result.fromBook = true;
+    if (ctx.control.uciMode)
+        reportBookMove(ctx, text, score);
+    else
+        sendBestMove(result.best, "");
     return true;
 }
 
@@ -157,13 +179,22 @@ void fallbackMove(SearchWorker& worker, SearchResult& result) {
 
 void finalStep(EngineContext& ctx, SearchResult& result) {
     if (ctx.control.uciMode) {
-        sendInfoLine(ctx.worker, true);
+        if (!result.fromBook) sendInfoLine(ctx.worker, true);
         fallbackMove(ctx.worker, result);
         sendBestMove(result.best, result.ponder);
     }
     sendFinalStats(ctx.worker);
     if (ctx.control.engineState == kPondering) undoLastMove(ctx.worker.pos);
+    ctx.analysisEnded = ctx.control.engineState == kAnalysing && !ctx.control.stopRequest;
+    ctx.analysisTime = msClock() - ctx.control.searchStart;
     ctx.control.engineState = kIdle;
+}
+
+// Under UCI the position stays as the GUI set it: the moves the engine
+// played on it are taken back.
+void takeBackEngineMoves(EngineContext& ctx, int32_t historyLength) {
+    Position& pos = ctx.worker.pos;
+    while (ctx.control.uciMode && pos.game.historyLength > historyLength) undoLastMove(pos);
 }
 
 }  // namespace
@@ -174,6 +205,8 @@ void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
     ctx.control.clockOpp = oppTime;
     ctx.control.engineState = ownTime == -1 ? kAnalysing : kThinking;
     ctx.control.stopRequest = false;
+    ctx.analysisEnded = false;
+    int32_t historyLength = ctx.worker.pos.game.historyLength;
     SearchResult result{};
     for (;;) {
         startPass(ctx.worker);
@@ -189,4 +222,5 @@ void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
     }
     finalStep(ctx, result);
     awaitHelpers(ctx.pool, ctx.control);
+    takeBackEngineMoves(ctx, historyLength);
 }

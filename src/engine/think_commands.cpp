@@ -19,21 +19,19 @@ namespace {
 
 int32_t readClock(const char* text) { return static_cast<int32_t>(readNumber(text)); }
 
-// Whether a think that arrives during a search is the move the engine ponders
-// on (under UCI any think is a ponder hit); turns the search into a timed one.
+// Turns the running search into a timed one under the clocks given.
+void startTimedSearch(EngineContext& ctx, int32_t own, int32_t opp, bool ponderHit) {
+    ctx.control.clockOwn = own;
+    ctx.control.clockOpp = opp;
+    ctx.control.engineState = kThinking;
+    allocateTime(ctx.worker, ponderHit);
+}
+
+// Whether a think with a move that arrives during a search is the move the
+// engine ponders on; turns the search into a timed one.
 bool checkPonderHit(EngineContext& ctx, const char* move, int32_t own, int32_t opp) {
-    if (ctx.control.uciMode) {
-        ctx.control.clockOpp = opp;
-        ctx.control.clockOwn = own;
-        ctx.control.engineState = kThinking;
-        allocateTime(ctx.worker, false);
-        return true;
-    }
     if (ctx.control.engineState == kPondering && strcasecmp(ctx.ponderMoveText, move) == 0) {
-        ctx.control.engineState = kThinking;
-        ctx.control.clockOwn = own;
-        ctx.control.clockOpp = opp;
-        allocateTime(ctx.worker, true);
+        startTimedSearch(ctx, own, opp, true);
         return true;
     }
     return false;
@@ -60,12 +58,15 @@ bool maySearch(const EngineContext& ctx) { return positionValid || ctx.control.u
 
 }  // namespace
 
+// "think OWN OPP [MOVE]" (xboard: its clocks, and the opponent's move to
+// play first), or a bare "think" under the clocks of the last "clocks".
 QUILLON_ENGINE_HANDLER(FEcmdThink) {
     guiDebug("in FEcmdThink fthinking=%d csz=%d", fthinking ? 1 : 0, count);
-    int32_t own = readClock(tokens[1]);
-    int32_t opp = readClock(tokens[2]);
+    bool withClocks = count >= 3;
+    int32_t own = withClocks ? readClock(tokens[1]) : ctx.goClocks.own;
+    int32_t opp = withClocks ? readClock(tokens[2]) : ctx.goClocks.opp;
     if (fthinking) {
-        if (count == 3 || !checkPonderHit(ctx, tokens[3], own, opp)) return 1;
+        if (count != 4 || !checkPonderHit(ctx, tokens[3], own, opp)) return 1;
         releaseSlot();
         return 0;
     }
@@ -74,7 +75,38 @@ QUILLON_ENGINE_HANDLER(FEcmdThink) {
         return 0;
     }
     releaseSlot();
-    if (maySearch(ctx)) searchThenResize(ctx, own, opp);
+    if (maySearch(ctx))
+        searchThenResize(ctx, own, opp);
+    else
+        guiSend("Error (%s): %s", "Illegal position", "go");
+    return 0;
+}
+
+// UCI: the pondering search goes on as a timed one under the clocks of its go.
+QUILLON_ENGINE_HANDLER(cmdPonderhit) {
+    if (fthinking)
+        startTimedSearch(ctx, ctx.goClocks.own, ctx.goClocks.opp, false);
+    else
+        guiSend("Error (%s): %s", "no search to go on with", "ponderhit");
+    releaseSlot();
+    return 0;
+}
+
+// "clocks MOVES OWN OPP INC WTIME BTIME WINC BINC": the time control of a
+// go. The GUI's clocks come by colour ("-": not given, and the engine's own
+// OWN, OPP and INC stand); the side to move of the engine's position says
+// which of them is the engine's.
+QUILLON_ENGINE_HANDLER(cmdClocks) {
+    if (fthinking) return 1;
+    bool white = ctx.worker.pos.ply[0].side == kWhite;
+    auto byColour = [&](int whiteAt, bool ofWhite, const char* fallback) {
+        const char* given = tokens[ofWhite ? whiteAt : whiteAt + 1];
+        return readClock(std::strcmp(given, "-") == 0 ? fallback : given);
+    };
+    ctx.goClocks.own = byColour(5, white, tokens[2]);
+    ctx.goClocks.opp = byColour(5, !white, tokens[3]);
+    setTimeControl(ctx.control, readClock(tokens[1]), ctx.goClocks.own, byColour(7, white, tokens[4]));
+    releaseSlot();
     return 0;
 }
 

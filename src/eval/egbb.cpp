@@ -122,12 +122,12 @@ int load_egbb_5men(const char* path, int cacheSize, int) {
     unload_egbb();
     int counts[kSchemeCount] = {};
     if (!countTableFiles(path, counts)) {
-        guiDebug("no endgame tables: cannot read %s (%s)", path, systemErrorText(errno));
+        guiNote("no endgame tables: cannot read %s (%s)", path, systemErrorText(errno));
         return 0;
     }
     int scheme = dominantScheme(counts);
     if (counts[scheme] == 0) {
-        guiDebug("no endgame tables in %s", path);
+        guiNote("no endgame tables in %s", path);
         return 0;
     }
     char damaged[1024];
@@ -135,11 +135,11 @@ int load_egbb_5men(const char* path, int cacheSize, int) {
     if (!findDamagedTable(path, scheme, damaged, sizeof damaged))
         check = checkTablesFolder(path, scheme, kSchemeEnding[scheme], damaged, sizeof damaged);
     if (check == TableCheck::kNotChecked) {
-        guiDebug("no endgame tables: cannot check %s (%s)", path, systemErrorText(errno));
+        guiNote("no endgame tables: cannot check %s (%s)", path, systemErrorText(errno));
         return 0;
     }
     if (check == TableCheck::kDamaged) {
-        guiDebug("no endgame tables: %s is damaged or unreadable", damaged);
+        guiNote("no endgame tables: %s is damaged or unreadable", damaged);
         return 0;
     }
     tablePaths = tbpaths_add(tbpaths_init(), path);
@@ -147,10 +147,10 @@ int load_egbb_5men(const char* path, int cacheSize, int) {
     tbcache_init(size_t(std::max(cacheSize, kMinCacheSize)), kWdlFraction);
     if (!tb_is_initialized() || !tbcache_is_on() || tb_availability() == 0) {
         unload_egbb();
-        guiDebug("no usable endgame tables in %s", path);
+        guiNote("no usable endgame tables in %s", path);
         return 0;
     }
-    guiDebug("%d endgame tables (Gaviota %s) in %s, cache %d bytes", counts[scheme], kSchemeName[scheme], path,
+    guiNote("%d endgame tables (Gaviota %s) in %s, cache %d bytes", counts[scheme], kSchemeName[scheme], path,
              std::max(cacheSize, kMinCacheSize));
     return counts[scheme];
 }

@@ -11,7 +11,7 @@ bool allocateEvalCache(EvalCache& evalCache) {
              int(kEvalCacheEntries));
     evalCache.entries = static_cast<EvalCacheEntry*>(std::calloc(kEvalCacheEntries, sizeof(EvalCacheEntry)));
     if (!evalCache.entries) {
-        guiDebug("Can't allocate eval cache memory: %d bytes", int(kEvalCacheEntries * sizeof(EvalCacheEntry)));
+        guiNote("Can't allocate eval cache memory: %d bytes", int(kEvalCacheEntries * sizeof(EvalCacheEntry)));
         return false;
     }
     evalCache.count = kEvalCacheEntries;

@@ -49,7 +49,7 @@ bool loadKpkTable() {
     if (!kpkLoaded) {
         std::memset(kpkTable, 0, sizeof kpkTable);
         guiSend("***** could not load file %s", kKpkFileName);
-        guiDebug("%s", reasons.c_str());
+        guiNote("%s", reasons.c_str());
     }
     return kpkLoaded;
 }

@@ -224,12 +224,12 @@ int allocatePawnHash(PawnHashTable& pawnHash, int64_t bytes) {
              kEntryBytes);
     auto* table = static_cast<PawnHashEntry*>(std::malloc(size_t(entries) * kEntryBytes));
     if (!table) {
-        guiDebug("Can't allocate pawn hash memory: %d bytes", entries * kEntryBytes);
-        guiDebug("%d Kbytes pawn hash memory", kFallbackEntries * kEntryBytes / 1024);
+        guiNote("Can't allocate pawn hash memory: %d bytes", entries * kEntryBytes);
+        guiNote("%d Kbytes pawn hash memory", kFallbackEntries * kEntryBytes / 1024);
         entries = kFallbackEntries;
         table = static_cast<PawnHashEntry*>(std::malloc(size_t(entries) * kEntryBytes));
         if (!table) {
-            guiDebug("Can't allocate pawn hash memory: %d bytes", entries * kEntryBytes);
+            guiNote("Can't allocate pawn hash memory: %d bytes", entries * kEntryBytes);
             return 0;
         }
     }

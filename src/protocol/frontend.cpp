@@ -66,7 +66,7 @@ const FrontEndEntry frontEndTable[] = {
     {"perft", 1, 1, 2, fePerft},
     {"showbook", 1, 1, 1, feRelay},
     {"uci", 1, 1, 1, feUci},
-    {"debug", 1, 1, 2, feNothing},
+    {"debug", 1, 1, 2, feDebug},
     {"isready", 1, 1, 1, feRelay},
     {"setoption", 1, 4, kAnyTokens, feSetoption},
     {"register", 1, 1, 1, feNothing},
@@ -92,7 +92,6 @@ bool looksLikeMove(const char* token) {
 }
 
 void forwardMove(const char* move) {
-    guiLink.sideToMove ^= 1;  // atomic: the engine thread flips it too
     if (frontEnd.force)
         sendCommand("move %s", move);
     else if (frontEnd.mode == 0)
@@ -140,7 +139,6 @@ void sendSetboard(char** fields, int count) {
     const char* halfmoves = count > 4 ? fields[4] : "0";
     const char* fullmoves = count > 5 ? fields[5] : "1";
     sendCommand("setboard %s %s %s %s %s %s", fields[0], fields[1], fields[2], fields[3], halfmoves, fullmoves);
-    guiLink.sideToMove = fields[1][0] == 'w' ? 1 : 0;
 }
 
 bool frontEndLine(char* line) {

@@ -17,10 +17,7 @@ namespace {
 
 bool is(const char* token, const char* keyword) { return strcasecmp(token, keyword) == 0; }
 
-void sendStartPosition() {
-    sendCommand("setboard %s", kStartFen);
-    guiLink.sideToMove = 1;
-}
+void sendStartPosition() { sendCommand("setboard %s", kStartFen); }
 
 // One value of a go command and whether the command gave it.
 struct GoValue {
@@ -110,10 +107,31 @@ void sendSearchMoves(char** tokens, int from, int to) {
     if (moves > 0) sendCommand("searchmoves%s", text);
 }
 
-// The limits of one go: time control, depth, nodes, mate, root moves.
-void sendLimits(const GoRequest& request, char** tokens, long increment) {
-    sendCommand("level %d %d %ld", static_cast<int>(request.movestogo.value), static_cast<int>(frontEnd.myTime),
-                increment);
+// A clock of a go command, or "-" when the GUI gave none.
+std::string clockText(const GoValue& value) {
+    return value.given ? std::to_string(clampToInt32(value.value)) : std::string("-");
+}
+
+// Whether the go is bounded by depth, nodes or mate rather than by the clock.
+bool boundedSearch(const GoRequest& request) {
+    return request.depth.value != 0 || request.nodes.value != 0 || request.mate.value != 0;
+}
+
+// The limits of one go: time control, depth, nodes, mate, root moves. The
+// clocks go to the engine by colour, which the engine's position matches
+// with the side to move; the front end's own clocks (xboard's time and otim)
+// stand in for any the GUI did not give.
+void sendLimits(const GoRequest& request, char** tokens) {
+    long increment = guiLink.protocol == kUci ? 0 : frontEnd.increment;
+    if (boundedSearch(request)) {
+        sendCommand("clocks %d %ld %ld %ld - - - -", static_cast<int>(request.movestogo.value), kNoClock,
+                    static_cast<long>(frontEnd.oppTime), kNoClock);
+    } else {
+        sendCommand("clocks %d %ld %ld %ld %s %s %s %s", static_cast<int>(request.movestogo.value),
+                    static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime), increment,
+                    clockText(request.wtime).c_str(), clockText(request.btime).c_str(),
+                    clockText(request.winc).c_str(), clockText(request.binc).c_str());
+    }
     if (request.movetime.given) sendCommand("movetime %d", clampToInt32(request.movetime.value));
     sendCommand("sd %d", static_cast<int>(request.depth.value));
     sendCommand("sn %d", static_cast<int>(request.nodes.value));
@@ -133,7 +151,7 @@ void xboardGo() {
 }  // namespace
 
 void clearHashTables() {
-    guiSend("# clearing hash");
+    guiDebug("clearing hash");
     requestHashClear();
 }
 
@@ -150,6 +168,15 @@ QUILLON_FE_HANDLER(feUci) {
 }
 
 QUILLON_FE_HANDLER(feNothing) { return 1; }
+
+// "debug on" lets the engine's debug text through as info strings, "debug off" holds it back.
+QUILLON_FE_HANDLER(feDebug) {
+    if (count == 2 && (is(tokens[1], "on") || is(tokens[1], "off")))
+        guiLink.debugText = is(tokens[1], "on");
+    else
+        guiSend("Error (%s): %s", "debug takes on or off", line);
+    return 1;
+}
 
 QUILLON_FE_HANDLER(feSetoption) {
     if (!is(tokens[1], "name")) return 1;
@@ -196,11 +223,10 @@ QUILLON_FE_HANDLER(fePosition) {
         sendSetboard(tokens + 2, fields);
         movesAt = 2 + fields;
     }
-    if (movesAt < count && is(tokens[movesAt], "moves")) {
-        for (int i = movesAt + 1; i < count; ++i) {
-            sendCommand("move %s", tokens[i]);
-            guiLink.sideToMove ^= 1;  // atomic: the engine thread flips it too
-        }
+    if (movesAt + 1 < count && is(tokens[movesAt], "moves")) {
+        std::string moves;
+        for (int i = movesAt + 1; i < count; ++i) (moves += tokens[i]) += ' ';
+        sendMoves(moves.c_str());
     }
     return 1;
 }
@@ -215,29 +241,23 @@ QUILLON_FE_HANDLER(feGo) {
     }
     frontEnd.force = uci;
     GoRequest request = readGo(tokens, count);
-    bool white = guiLink.sideToMove == 1;
-    if (request.wtime.given) (white ? frontEnd.myTime : frontEnd.oppTime) = clampToInt32(request.wtime.value);
-    if (request.btime.given) (white ? frontEnd.oppTime : frontEnd.myTime) = clampToInt32(request.btime.value);
-    long increment = uci ? 0 : frontEnd.increment;
-    const GoValue& ownIncrement = white ? request.winc : request.binc;
-    if (ownIncrement.given) increment = ownIncrement.value;
-    if (request.depth.value != 0 || request.nodes.value != 0 || request.mate.value != 0) {
-        frontEnd.myTime = kNoClock;
-        increment = kNoClock;
-    }
-    sendLimits(request, tokens, increment);
+    sendLimits(request, tokens);
     if (request.infinite || request.ponder) {
         frontEnd.mode = 0;
         sendCommand("analyze");
         return 1;
     }
     frontEnd.mode = 1;
-    sendCommand("think %ld %ld", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
+    sendCommand("think");
     return 1;
 }
 
+// Under UCI the search goes on under the clocks of its go; xboard has no ponderhit.
 QUILLON_FE_HANDLER(fePonderhit) {
-    sendCommand("think %ld %ld XXXX", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
+    if (guiLink.protocol == kUci)
+        sendCommand("ponderhit");
+    else
+        sendCommand("think %ld %ld XXXX", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
     return 1;
 }
 

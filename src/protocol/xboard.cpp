@@ -52,9 +52,9 @@ const char* parseBaseTime(const char* text, long* milliseconds) {
     return nullptr;
 }
 
-// The FEN of the edit board, with the side to move and the castling rights
-// that the placement allows.
-void buildEditFen(char* fen, size_t size) {
+// The edit board as a FEN's placement and the castling rights that it
+// allows; the engine adds its side to move.
+void buildEditBoard(char* fen, size_t size) {
     static const char kLetters[] = "PNBRQK";
     size_t length = 0;
     auto put = [&](char c) {
@@ -80,13 +80,10 @@ void buildEditFen(char* fen, size_t size) {
         if (rank) put('/');
     }
     put(' ');
-    put(guiLink.sideToMove == 1 ? 'w' : 'b');
-    put(' ');
     size_t rightsStart = length;
     for (const CastlingHome& right : kCastlingHomes)
         if (holds(right.kingSquare, 5, right.colour) && holds(right.rookSquare, 3, right.colour)) put(right.letter);
     if (length == rightsStart) put('-');
-    for (const char* tail = " - 0 1"; *tail; ++tail) put(*tail);
     fen[length] = '\0';
 }
 
@@ -139,7 +136,6 @@ QUILLON_FE_HANDLER(feNew) {
     frontEnd.force = false;
     sendCommand("setboard %s", kStartFen);
     sendCommand("sd 0");
-    guiLink.sideToMove = 1;
     resumeAnalysis();
     return 1;
 }
@@ -207,10 +203,10 @@ QUILLON_FE_HANDLER(feDot) {
         sendCommand("status");
         return 1;
     }
-    char fen[128];
-    buildEditFen(fen, sizeof fen);
+    char board[128];
+    buildEditBoard(board, sizeof board);
     frontEnd.editMode = false;
-    sendCommand("setboard %s", fen);
+    sendCommand("editboard %s", board);
     resumeAnalysis();
     return 1;
 }
@@ -245,7 +241,6 @@ QUILLON_FE_HANDLER(feEdit) {
 
 QUILLON_FE_HANDLER(feUndo) {
     sendCommand("undo");
-    guiLink.sideToMove ^= 1;  // atomic: the engine thread flips it too
     resumeAnalysis();
     return 1;
 }

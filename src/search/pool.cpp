@@ -167,7 +167,7 @@ bool setSearchThreads(WorkerPool& pool, SearchControl& control, int threads) {
         if (!helper) break;
         pool.helpers[pool.built++] = helper;
     }
-    if (pool.built < wanted) guiDebug("not enough memory for %d search threads", threads);
+    if (pool.built < wanted) guiNote("not enough memory for %d search threads", threads);
     int usable = pool.built < wanted ? pool.built : wanted;
     if (pool.helperCount > usable) endThreads(pool, usable);
     else startThreads(pool, usable);

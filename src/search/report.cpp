@@ -184,7 +184,6 @@ void sendBestMove(const char* best, const char* ponder) {
     if (!best || !best[0]) return;
     if (guiLink.protocol != kUci) {
         guiSend("move %s", best);
-        if (guiLink.protocol == kXboard1) guiLink.sideToMove ^= 1;
         return;
     }
     char bestText[kMoveTextSize], ponderText[kMoveTextSize];
@@ -225,13 +224,13 @@ void sendSearchStats(const SearchWorker& worker) {
     double firstFivePct = (s.firstFiveCuts + 1) * 100.0 / (s.betaCuts + 1);
     double entries = ttEntryCount();
     double fillPct = entries > 0 ? s.ttNewEntries * 100.0 / entries : 0.0;
-    guiPrint("# Hcut=%d %d %1.1f %1.1f %1.1f lmr=%d(%d) lmrr=%d (%1.1f) raz=%d/%d FP=%d FPQS=%d rec=%d K=%d "
+    guiDebugPrint("# Hcut=%d %d %1.1f %1.1f %1.1f lmr=%d(%d) lmrr=%d (%1.1f) raz=%d/%d FP=%d FPQS=%d rec=%d K=%d "
              "reS=%d inQS=%d (%d,%d,%d) counter=%d\n",
              int(s.hashCuts), 0, firstMovePct, firstFivePct, 0.0, int(s.reductions), int(s.historyPrunes),
              int(s.reSearchesAfterReduction), fillPct, 0, 0, int(s.futilityPrunes), int(s.quiesceFutilityPrunes),
              int(s.repetitions), int(s.killerMarks), int(s.pvReSearches), int(s.quiesceNodes),
              int(evalStats.calls - evalStats.evaluations), int(evalStats.evaluations), int(evalStats.cacheHits), 0);
-    guiPrint("# n.pv=%d pv.s=%d all=%d int=%d a_cut=%d b_cut=%d iid=%d (%d) nm1=%d nmb=%d nmr=%d ex+=%d fm=%d "
+    guiDebugPrint("# n.pv=%d pv.s=%d all=%d int=%d a_cut=%d b_cut=%d iid=%d (%d) nm1=%d nmb=%d nmr=%d ex+=%d fm=%d "
              "nmthr=%d recog=%d bm=%d qs_beta=%d\n",
              int(s.pvFirstMoves), int(s.pvLaterMoves), int(s.allNodes), int(s.zeroWindowMoves), int(s.alphaCuts),
              int(s.betaCuts), int(s.iid), int(s.iidWide), int(s.nullTries), int(s.nullCuts),
@@ -241,7 +240,7 @@ void sendSearchStats(const SearchWorker& worker) {
 void sendFinalStats(const SearchWorker& worker) {
     const SearchStats& s = worker.stats;
     const EvalStats& evalStats = worker.eval.stats;
-    guiPrint("# cut_H=%d cut_killer=%d cut_capt=%d cut_badcapt=%d cut_quies=%d bad=%d altMoves=%f fm=%d nmext=%d "
+    guiDebugPrint("# cut_H=%d cut_killer=%d cut_capt=%d cut_badcapt=%d cut_quies=%d bad=%d altMoves=%f fm=%d nmext=%d "
              "hphit=%d hpeval=%d sp=%d alpha exp=%d tot=%d\n",
              int(s.cutHash), int(s.cutKiller), int(s.cutCapture), int(s.cutBadCapture), int(s.cutQuiet), 0, 0.0, 0,
              0, 0, int(evalStats.pawnProbes), int(s.threatProbes), 0, 0);

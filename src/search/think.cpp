@@ -257,7 +257,7 @@ void iterate(SearchWorker& worker) {
         else
             worker.refScore = (score + worker.refScore) / 2;
         worker.control->canStop = !worker.scoreDropped;
-        guiPrint("# scoreDropped=%d rootChanged=%d stopPrev=%d => canStop=%d\n", worker.scoreDropped, worker.rootChanged,
+        guiDebugPrint("# scoreDropped=%d rootChanged=%d stopPrev=%d => canStop=%d\n", worker.scoreDropped, worker.rootChanged,
                  worker.stopPrev, worker.control->canStop);
         worker.stopPrev = worker.scoreDropped;
         savePV(worker);

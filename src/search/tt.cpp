@@ -152,7 +152,7 @@ int ttAllocateMegabytes(int32_t megabytes) {
     size_t pages = (bytes + kHugePageBytes - 1) / kHugePageBytes;
     void* block = std::aligned_alloc(kHugePageBytes, pages * kHugePageBytes);
     if (!block) {
-        guiDebug("Can't allocate hash memory: %d bytes", int(bytes));
+        guiNote("Can't allocate hash memory: %d bytes", int(bytes));
         return 0;
     }
     madvise(block, pages * kHugePageBytes, MADV_HUGEPAGE);  // a hint: without huge pages, small ones serve

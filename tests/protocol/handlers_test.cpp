@@ -41,7 +41,8 @@ const char* const kInternalNames[] = {
     "setboard", "think", "move",  "remove",  "abort",  "hint",     "bk",    "analyze", "post",    "nopost", "level",
     "movenow",  "draw",  "undo",  "ponder",  "noponder", "result", "st",    "sd",      "status",  "computer",
     "name",     "rating", "ics",  "perft",   "showbook", "uci",    "isready", "sn",    "nps",     "eval",
-    "hash",     "mate",   "movetime", "searchmoves", "eof",   "stop-recorder",
+    "hash",     "mate",   "movetime", "searchmoves", "eof",   "stop-recorder", "editboard", "clocks",
+    "moves",    "ponderhit",
 };
 
 std::vector<CommandEntry> recorderTable() {
@@ -79,7 +80,6 @@ protected:
         frontEnd.myTime = frontEnd.oppTime = 2000;
         frontEnd.increment = 0;
         guiLink.protocol = kXboard2;
-        guiLink.sideToMove = 1;
         frontEnd.editMode = false;
         frontEnd.editColour = 0;
         buildOptions();
@@ -189,8 +189,7 @@ TEST_F(HandlerTest, EditModeBuildsTheFenFromThePlacements) {
     place(60, 5, 0);  // black king e8
     place(56, 3, 0);  // black rook a8
     place(62, 1, 0);  // black knight g8
-    guiLink.sideToMove = 0;
-    EXPECT_EQ(run(feDot, "."), Commands({"setboard r3k1n1/8/8/8/8/8/4P3/R3K2R b KQq - 0 1"}));
+    EXPECT_EQ(run(feDot, "."), Commands({"editboard r3k1n1/8/8/8/8/8/4P3/R3K2R KQq"}));
     EXPECT_FALSE(frontEnd.editMode);
     EXPECT_EQ(run(feDot, "."), Commands({"status"}));
 }
@@ -225,31 +224,31 @@ TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
         const char* go;
         Commands expected;
     };
+    // The clocks go by colour; the engine matches them with its side to move.
     const Row rows[] = {
         {"position startpos moves e2e4 e7e5", "go depth 6",
-         {kStart, "move e2e4", "move e7e5", "level 0 999000 999000", "sd 6", "sn 0", "mate 0", "searchmoves",
-          "think 999000 2000"}},
+         {kStart, "moves", "clocks 0 999000 2000 999000 - - - -", "sd 6", "sn 0", "mate 0", "searchmoves", "think"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1", "go wtime 1000 btime 2000 winc 10 binc 20 movestogo 5",
-         {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", "level 5 2000 20", "sd 0", "sn 0", "mate 0", "searchmoves",
-          "think 2000 1000"}},
+         {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", "clocks 5 2000 2000 0 1000 2000 10 20", "sd 0", "sn 0", "mate 0",
+          "searchmoves", "think"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "go nodes 500",
-         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "move e2e4", "level 0 999000 999000", "sd 0", "sn 500",
-          "mate 0", "searchmoves", "think 999000 1000"}},
+         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "moves", "clocks 0 999000 2000 999000 - - - -", "sd 0",
+          "sn 500", "mate 0", "searchmoves", "think"}},
         {"position startpos", "go infinite depth 3",
-         {kStart, "level 0 999000 999000", "sd 3", "sn 0", "mate 0", "searchmoves", "analyze"}},
+         {kStart, "clocks 0 999000 2000 999000 - - - -", "sd 3", "sn 0", "mate 0", "searchmoves", "analyze"}},
         {"position startpos", "go movetime 100",
-         {kStart, "level 0 999000 0", "movetime 100", "sd 0", "sn 0", "mate 0", "searchmoves", "think 999000 1000"}},
+         {kStart, "clocks 0 2000 2000 0 - - - -", "movetime 100", "sd 0", "sn 0", "mate 0", "searchmoves", "think"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 w - - 0", "go ponder wtime 500 btime 700",
-         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "level 0 500 0", "sd 0", "sn 0", "mate 0", "searchmoves",
-          "analyze"}},
+         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "clocks 0 2000 2000 0 500 700 - -", "sd 0", "sn 0", "mate 0",
+          "searchmoves", "analyze"}},
         {"position startpos", "go mate 3 wtime 9000",
-         {kStart, "level 0 999000 999000", "sd 0", "sn 0", "mate 3", "searchmoves", "think 999000 700"}},
+         {kStart, "clocks 0 999000 2000 999000 - - - -", "sd 0", "sn 0", "mate 3", "searchmoves", "think"}},
         {"position startpos", "go searchmoves e2e4 d2d4 movetime 300 a7a8q",
-         {kStart, "level 0 999000 0", "movetime 300", "sd 0", "sn 0", "mate 0", "searchmoves",
-          "searchmoves e2e4 d2d4", "think 999000 700"}},
+         {kStart, "clocks 0 2000 2000 0 - - - -", "movetime 300", "sd 0", "sn 0", "mate 0", "searchmoves",
+          "searchmoves e2e4 d2d4", "think"}},
         {"position startpos", "go wtime 800 searchmoves e2e4 e2e4e2e4 g1f3",
-         {kStart, "level 0 800 0", "sd 0", "sn 0", "mate 0", "searchmoves", "searchmoves e2e4 g1f3",
-          "think 800 700"}},
+         {kStart, "clocks 0 2000 2000 0 800 - - -", "sd 0", "sn 0", "mate 0", "searchmoves", "searchmoves e2e4 g1f3",
+          "think"}},
     };
     for (const Row& row : rows) {
         Commands got = run(fePosition, row.position);
@@ -269,7 +268,7 @@ TEST_F(HandlerTest, ALongSearchmovesListIsSentInPieces) {
     EXPECT_EQ(got[4], "searchmoves");
     EXPECT_EQ(std::count(got[5].begin(), got[5].end(), ' '), 100);
     EXPECT_EQ(std::count(got[6].begin(), got[6].end(), ' '), 50);
-    EXPECT_EQ(got[7], "think 999000 2000");
+    EXPECT_EQ(got[7], "think");
 }
 
 TEST_F(HandlerTest, SetoptionHashAsksForTheNewTableAtOnce) {
@@ -278,13 +277,28 @@ TEST_F(HandlerTest, SetoptionHashAsksForTheNewTableAtOnce) {
     EXPECT_EQ(run(feSetoption, "setoption name Hash value 0x10"), Commands({})) << "a refused size keeps the table";
 }
 
-TEST_F(HandlerTest, PositionTracksTheSideToMove) {
+// A whole move list goes to the engine in one command; the front end keeps no side to move.
+TEST_F(HandlerTest, PositionHandsTheMoveListOverAtOnce) {
     guiLink.protocol = kUci;
-    run(fePosition, "position startpos moves e2e4 e7e5");
-    EXPECT_EQ(guiLink.sideToMove, 1);
-    run(fePosition, "position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1 moves a1a2");
-    EXPECT_EQ(guiLink.sideToMove, 1);
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 1000; ++i) line += " g1f3";
+    EXPECT_EQ(run(fePosition, line.c_str()), Commands({kStart, "moves"}));
+    EXPECT_EQ(run(fePosition, "position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1 moves"),
+              Commands({"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1"}));
     EXPECT_TRUE(frontEnd.force);
+}
+
+TEST_F(HandlerTest, DebugTakesOnOrOff) {
+    guiLink.protocol = kUci;
+    run(feDebug, "debug on");
+    EXPECT_TRUE(guiLink.debugText);
+    run(feDebug, "debug off");
+    EXPECT_FALSE(guiLink.debugText);
+    run(feDebug, "debug ON");
+    EXPECT_TRUE(guiLink.debugText);
+    run(feDebug, "debug maybe");
+    EXPECT_TRUE(guiLink.debugText) << "a word that is neither leaves it";
+    guiLink.debugText = false;
 }
 
 TEST_F(HandlerTest, SetoptionFindsNamesUpToValueAndTakesTheRestOfTheLine) {
@@ -321,9 +335,8 @@ TEST_F(HandlerTest, SetoptionWithAnOverlongNameIsCutSafely) {
 }
 
 TEST_F(HandlerTest, UciStopPonderhitSnAndNps) {
-    frontEnd.myTime = 1500;
-    frontEnd.oppTime = 2500;
-        EXPECT_EQ(run(fePonderhit, "ponderhit"), Commands({"think 1500 2500 XXXX"}));
+    guiLink.protocol = kUci;
+    EXPECT_EQ(run(fePonderhit, "ponderhit"), Commands({"ponderhit"}));
     EXPECT_EQ(run(feSn, "sn -5"), Commands({"sn 0"}));
     EXPECT_EQ(run(feNps, "nps 700"), Commands({"nps 700"}));
     EXPECT_EQ(run(feUcinewgame, "ucinewgame"), Commands({kStart, "sd 0"}));

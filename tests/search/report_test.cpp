@@ -89,9 +89,7 @@ TEST(BestMove, EachProtocolsForm) {
     EXPECT_EQ(bestMove(kUci, "e7e8Q", "b2a1N"), "bestmove e7e8q ponder b2a1n\n");
     EXPECT_EQ(bestMove(kUci, "e7e8q", ""), "bestmove e7e8q\n");
     EXPECT_EQ(bestMove(kXboard2, "e7e8Q", ""), "move e7e8Q\n");
-    guiLink.sideToMove = 1;
     EXPECT_EQ(bestMove(kXboard1, "e2e4", ""), "move e2e4\n");
-    EXPECT_EQ(guiLink.sideToMove, 0);
     EXPECT_EQ(bestMove(kUci, "", "e7e5"), "");
     EXPECT_EQ(bestMove(kXboard2, "", ""), "");
     guiLink.protocol = kXboard2;
