@@ -1,5 +1,6 @@
 // What each protocol lets through to the GUI: xboard gets every line as it
-// is written, UCI only its own lines, any other text as an info string.
+// is written, UCI only its own lines, any other text as an info string, and
+// debug text only after "debug on".
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,20 @@
 
 namespace {
 
-enum Writer { kSend, kDebug, kPrint };
+enum Writer { kSend, kDebug, kNote, kPrint, kDebugPrint };
 
-std::string written(int protocol, Writer writer, const char* text) {
+std::string written(int protocol, Writer writer, const char* text, bool debugText = true) {
     guiLink.protocol = protocol;
+    guiLink.debugText = debugText;
     testing::internal::CaptureStdout();
     if (writer == kSend) guiSend("%s", text);
     if (writer == kDebug) guiDebug("%s", text);
+    if (writer == kNote) guiNote("%s", text);
     if (writer == kPrint) guiPrint("%s", text);
+    if (writer == kDebugPrint) guiDebugPrint("%s", text);
     std::string out = testing::internal::GetCapturedStdout();
     guiLink.protocol = kXboard2;
+    guiLink.debugText = false;
     return out;
 }
 
@@ -58,8 +63,9 @@ const Row kRows[] = {
     {kSend, "", "\n", ""},
     {kDebug, "", "# \n", ""},
     {kPrint, "\n", "\n", ""},
-    {kDebug, "book_open(): empty file\n", "# book_open(): empty file\n\n", "info string book_open(): empty file\n"},
+    {kNote, "book_open(): empty file\n", "# book_open(): empty file\n\n", "info string book_open(): empty file\n"},
     {kPrint, "# a=1 b=2\n# c=3\n", "# a=1 b=2\n# c=3\n", "info string a=1 b=2\ninfo string c=3\n"},
+    {kDebugPrint, "# a=1 b=2\n# c=3\n", "# a=1 b=2\n# c=3\n", "info string a=1 b=2\ninfo string c=3\n"},
     // A piece of a line is written as a line of its own under UCI.
     {kPrint, "# 1      20 startpos", "# 1      20 startpos", "info string 1      20 startpos\n"},
 };
@@ -69,6 +75,16 @@ TEST(GuiOutput, EachProtocolsLines) {
         EXPECT_EQ(written(kXboard2, row.writer, row.text), row.xboard) << row.text;
         EXPECT_EQ(written(kXboard1, row.writer, row.text), row.xboard) << row.text;
         EXPECT_EQ(written(kUci, row.writer, row.text), row.uci) << row.text;
+    }
+}
+
+// Without "debug on" UCI gets no debug text; xboard gets it all the same,
+// and the other writers do not depend on the switch.
+TEST(GuiOutput, DebugTextOnlyAfterDebugOn) {
+    for (const Row& row : kRows) {
+        bool debug = row.writer == kDebug || row.writer == kDebugPrint;
+        EXPECT_EQ(written(kUci, row.writer, row.text, false), debug ? "" : row.uci) << row.text;
+        EXPECT_EQ(written(kXboard2, row.writer, row.text, false), row.xboard) << row.text;
     }
 }
 

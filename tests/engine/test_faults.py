@@ -47,8 +47,12 @@ class Session:
         self.lines.put(None)
 
     def send(self, *lines):
+        """Sends the lines; after "uci" it turns debug text on, since the
+        cases read the engine's load and memory lines."""
         self.uci = self.uci or "uci" in lines
         for line in lines:
+            if line == "uci":
+                line += "\ndebug on"
             self.process.stdin.write((line + "\n").encode())
         self.process.stdin.flush()
 
@@ -238,7 +242,7 @@ class Faults(unittest.TestCase):
         engine.said("2 moves")
         engine.answers(2)
 
-    def test_a_book_cut_short_while_open_lists_nothing_and_is_reopened_at_the_next_search(self):
+    def test_a_book_cut_short_while_open_lists_nothing_and_is_read_again_when_named_again(self):
         write_book(self.path("book.bin"), 2000)
         engine = self.session(["-bfbook.bin"])
         engine.said("# 2002 book positions in book.bin")
@@ -250,6 +254,8 @@ class Faults(unittest.TestCase):
         engine.said("0 moves")
         engine.answers(3)
         engine.send("uci", "position startpos", "go depth 1")
+        engine.bestmove(absent=r".*book positions.*")  # opened at start-up, not once more at the first search
+        engine.send("setoption name BookName value book.bin", "go depth 1")
         engine.said("# 512 book positions in book.bin")
         engine.bestmove()
         engine.answers(4)
@@ -309,15 +315,14 @@ class Faults(unittest.TestCase):
     # The endgame tables folder.
 
     def tables_in_use(self, fault):
-        """Two searches load the tables (both options changed), the third uses them after the fault."""
+        """The first search loads the tables (both options changed, once), the next uses them after the fault."""
         tables = self.path("tables")
         shutil.copytree(TABLES, tables)
         engine = self.session(["-b0"])
         engine.send("uci", "setoption name Use Scorpio bitbases value true", f"setoption name egbb_dir value {tables}")
-        for _ in range(2):
-            engine.send("position fen k7/8/2K5/8/8/8/8/2Q5 w - - 0 1", "go depth 3")
-            engine.said("# after load_egbb_5men")
-            engine.bestmove()
+        engine.send("position fen k7/8/2K5/8/8/8/8/2Q5 w - - 0 1", "go depth 3")
+        engine.said("# after load_egbb_5men")
+        engine.bestmove()
         fault(os.path.join(tables, "krk.gtb.cp1"))
         engine.send("position fen 8/8/8/3k4/8/8/8/KR6 w - - 0 1", "go depth 4")
         engine.bestmove(absent=r"info string before load_egbb_5men.*")

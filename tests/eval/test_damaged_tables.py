@@ -85,7 +85,7 @@ class DamagedTables(unittest.TestCase):
         """The folder is refused naming the file (a regex); the search goes on without tables, and an
         intact copy loads next."""
         intact = self.intact
-        steps = [send("uci"), expect("uciok"), send("setoption name Use Scorpio bitbases value true"),
+        steps = [send("uci"), expect("uciok"), send("debug on"), send("setoption name Use Scorpio bitbases value true"),
                  send(f"setoption name egbb_dir value {folder}"), send(f"position fen {KQK}"), send("go depth 6"),
                  expect(f"info string before load_egbb_5men ({folder}/)"),
                  expect_match(rf"info string no endgame tables: {re.escape(folder)}/{culprit}"
