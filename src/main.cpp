@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
     frontEnd.myTime = 2000;
     frontEnd.increment = 0;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
     // A GUI that closes our output must not kill us with a signal; the
     // output layer ends the process cleanly instead.
     std::signal(SIGPIPE, SIG_IGN);
