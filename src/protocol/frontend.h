@@ -4,13 +4,15 @@
 
 #include "base/gui_link.h"
 
-// FrontEndState: the main thread's protocol state (the protocol itself and
-// the side to move, which the engine thread shares, are in base/gui_link.h).
+// FrontEndState: the main thread's protocol state (the protocol itself,
+// which the engine thread shares, is in base/gui_link.h; the side to move is
+// the engine's position's alone).
 //
 //   mode        1 think (the engine plays its side), 0 analyze; other values ignore bare moves
 //   force       force mode: a bare move is only recorded
-//   myTime      the engine's clock (ms) as last reported by the GUI
-//   oppTime     the opponent's clock (ms)
+//   myTime      the engine's clock (ms) as xboard's time last reported it (UCI gives
+//               its clocks with each go; these stand in for any it leaves out)
+//   oppTime     the opponent's clock (ms), from otim
 //   increment   increment per move (ms) from `level`
 //   editColour  colour of pieces placed in edit mode (1 white, 0 black)
 //   editBoard   board built in edit mode, cell = rank * 8 + file: a kind byte

@@ -35,7 +35,7 @@ void resetFrontEnd() {
     frontEnd.myTime = 2000;
     frontEnd.oppTime = 2000;
     frontEnd.increment = 0;
-    guiLink.sideToMove = 1;
+    guiLink.debugText = false;
     frontEnd.editColour = 1;
     frontEnd.editMode = false;
 }
