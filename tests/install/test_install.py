@@ -108,7 +108,8 @@ class InstalledEngine(unittest.TestCase):
         output = session(self.engine, self.folder, ["uci", "position startpos", "showbook", "go depth 1"])
         self.assertNotIn("***** could not load file kpk.bit", output)
         book = os.path.join(self.data, "test.pbk")
-        self.assertTrue(any(re.fullmatch(rf"info string \d+ book positions in {re.escape(book)}", line)
+        # The start-up opens the book, before uci: a comment line.
+        self.assertTrue(any(re.fullmatch(rf"# \d+ book positions in {re.escape(book)}", line)
                             for line in output), output)
         self.assertTrue(any(re.fullmatch(r"info string \d+ moves", line) for line in output), output)
         self.assertTrue(any(re.fullmatch(r"info string +e2e4 \tcount= +\d+\t.*", line) for line in output), output)
@@ -116,8 +117,7 @@ class InstalledEngine(unittest.TestCase):
     def test_a_book_in_the_working_folder_wins(self):
         os.symlink(DEBIAN_BOOK, os.path.join(self.folder, "test.pbk"))
         output = session(self.engine, self.folder, ["uci", "position startpos", "go depth 1"])
-        self.assertTrue(any(re.fullmatch(r"info string \d+ book positions in test\.pbk", line) for line in output),
-                        output)
+        self.assertTrue(any(re.fullmatch(r"# \d+ book positions in test\.pbk", line) for line in output), output)
 
     def test_a_book_the_user_names_wins(self):
         os.symlink(DEBIAN_BOOK, os.path.join(self.folder, "mine.bin"))
