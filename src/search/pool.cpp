@@ -150,7 +150,7 @@ void startThreads(WorkerPool& pool, int wanted) {
         count++;
     pthread_attr_destroy(&attributes);
     if (count < wanted) {
-        guiDebug("cannot start search thread %d", count + 2);
+        guiNote("cannot start search thread %d", count + 2);
         std::lock_guard<std::mutex> guard(pool.lock);
         pool.keep = count;
         pool.searching -= wanted - count;
