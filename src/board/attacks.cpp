@@ -9,7 +9,6 @@ Bitboard PawnAttacks[2][64];
 Bitboard Between[64][64];
 Bitboard KingZone[64];
 Bitboard KnightReach2[64];
-uint32_t CastleMask[64];
 Bitboard RookMask[64];
 Bitboard BishopMask[64];
 uint32_t RookShift[64];
@@ -91,7 +90,6 @@ void initAttackTables() {
         for (int t = 0; t < 64; ++t) Between[s][t] = s == t ? 0 : betweenSquares(s, t);
         PawnAttacks[kWhite][s] = pawnTargets(s, kWhite);
         PawnAttacks[kBlack][s] = pawnTargets(s, kBlack);
-        CastleMask[s] = 0xFFFFFFFF;
     }
     for (int s = 0; s < 64; ++s) {
         KnightReach2[s] = KnightAttacks[s];
@@ -100,10 +98,4 @@ void initAttackTables() {
         Bitboard x = SquareBit[s] | KingAttacks[s];
         KingZone[s] = x | x >> 8 | x << 8;
     }
-    CastleMask[A1] &= ~uint32_t(kWhiteQueenSide);
-    CastleMask[E1] &= ~uint32_t(kWhiteKingSide | kWhiteQueenSide);
-    CastleMask[H1] &= ~uint32_t(kWhiteKingSide);
-    CastleMask[A8] &= ~uint32_t(kBlackQueenSide);
-    CastleMask[E8] &= ~uint32_t(kBlackKingSide | kBlackQueenSide);
-    CastleMask[H8] &= ~uint32_t(kBlackKingSide);
 }

@@ -16,7 +16,6 @@
 //   Between[a][b]              squares strictly between a and b on a line, else empty
 //   KingZone                   square and king neighbours, widened one rank up and down
 //   KnightReach2               squares reached in one or two knight jumps (itself included)
-//   CastleMask                 castling rights kept by a move from or to the square
 //   RookMask, BishopMask       relevant occupancy of the slider lookup
 //   RookShift, BishopShift     32 - squares in the mask
 //   RookMagic, BishopMagic     multipliers (low half, high half), constants of magics.cpp
@@ -34,7 +33,6 @@ extern Bitboard PawnAttacks[2][64];
 extern Bitboard Between[64][64];
 extern Bitboard KingZone[64];
 extern Bitboard KnightReach2[64];
-extern uint32_t CastleMask[64];
 extern Bitboard RookMask[64];
 extern Bitboard BishopMask[64];
 extern uint32_t RookShift[64];

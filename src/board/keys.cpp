@@ -7,6 +7,7 @@
 uint64_t epKey[8];
 uint64_t castleKey[16];
 uint64_t pieceSquareKey[16][128];
+uint64_t castleFileKey[4][8];
 
 namespace {
 
@@ -23,4 +24,7 @@ void initHashKeys() {
     for (uint64_t& key : castleKey) key = nextKey();
     for (auto& code : pieceSquareKey)
         for (uint64_t& key : code) key = nextKey();
+    for (int index = 0; index < 4; ++index)
+        for (int file = 0; file < 8; ++file) castleFileKey[index][file] = nextKey();
+    for (int index = 0; index < 4; ++index) castleFileKey[index][index % 2 == 0 ? 7 : 0] = 0;
 }

@@ -18,24 +18,19 @@ void restorePiece(Position& pos, int code, int square) {
     pos.materialSignature[pieceColour(code)] |= kSignatureBit[pieceType(code)];
 }
 
-// Castling squares of one side: king from and to, rook from and to.
-struct CastleSquares {
-    int kingFrom, kingTo, rookFrom, rookTo;
-};
-
-constexpr CastleSquares castleSquares(int colour, int kingTo) {
-    int base = colour == kWhite ? A1 : A8;
-    bool kingSide = fileOf(kingTo) == 6;
-    return {base + 4, kingTo, base + (kingSide ? 7 : 0), base + (kingSide ? 5 : 3)};
+// The right a castling move of the colour uses.
+const CastlingRight& castlingOf(const Position& pos, int colour, Move move) {
+    return pos.castling[castlingIndex(colour, castlesKingSide(move))];
 }
 
-// Moves king and rook of a castling move on the bitboards (the same XOR does and undoes it).
-void toggleCastle(Position& pos, int colour, const CastleSquares& c) {
-    Bitboard king = SquareBit[c.kingFrom] | SquareBit[c.kingTo];
-    Bitboard rook = SquareBit[c.rookFrom] | SquareBit[c.rookTo];
+// Moves king and rook of a castling move on the bitboards (the same XOR does
+// and undoes it; in Chess960 either may stay or take the other's square).
+void toggleCastle(Position& pos, int colour, const CastlingRight& c) {
+    const Bitboard king = SquareBit[c.kingFrom] ^ SquareBit[c.kingTo];
+    const Bitboard rook = SquareBit[c.rookFrom] ^ SquareBit[c.rookTo];
     pos.pieces[pieceCode(kKing, colour)] ^= king;
     pos.pieces[pieceCode(kRook, colour)] ^= rook;
-    pos.pieces[colourSet(colour)] ^= king | rook;
+    pos.pieces[colourSet(colour)] ^= king ^ rook;
 }
 
 void refreshOccupancy(Position& pos) {
@@ -112,10 +107,9 @@ bool quietMoveChecks(const Position& pos, const PlyRecord* rec, Move move) {
         if (PawnAttacks[us][to] & SquareBit[theirKing]) return true;
         break;
     case pieceType(kBlackCastles): {
-        const CastleSquares c = castleSquares(us, to);
-        const Bitboard rook = SquareBit[c.rookFrom] | SquareBit[c.rookTo];
-        occupied ^= rook;
-        straight ^= rook;
+        const CastlingRight& c = castlingOf(pos, us, move);
+        occupied = (p[kOccupied] & ~c.castlers) | SquareBit[c.kingTo] | SquareBit[c.rookTo];
+        straight = (straight & ~SquareBit[c.rookFrom]) | SquareBit[c.rookTo];
         break;
     }
     default:  // king
@@ -141,8 +135,8 @@ void makeMove(Position& pos, PlyRecord* old, Move move) {
     uint64_t key = rec->key;
     uint64_t pawnKey = rec->pawnKey;
 
-    const int rights = old->castleRights & CastleMask[from] & CastleMask[to];
-    key ^= castleKey[old->castleRights] ^ castleKey[rights];
+    const int rights = old->castleRights & pos.castleMask[from] & pos.castleMask[to];
+    key ^= pos.castleKeys[old->castleRights] ^ pos.castleKeys[rights];
     rec->castleRights = uint8_t(rights);
 
     pos.board[to] = pos.board[from];
@@ -204,12 +198,13 @@ void makeMove(Position& pos, PlyRecord* old, Move move) {
         break;
     case kBlackCastles:
     case kWhiteCastles: {
-        const CastleSquares c = castleSquares(us, to);
+        const CastlingRight& c = castlingOf(pos, us, move);
         const int rook = pieceCode(kRook, us);
         toggleCastle(pos, us, c);
-        pos.kingSquare[us] = uint8_t(to);
-        pos.board[c.rookTo] = uint8_t(rook);
+        pos.kingSquare[us] = c.kingTo;
         pos.board[c.rookFrom] = 0;
+        pos.board[c.kingTo] = uint8_t(pieceCode(kKing, us));
+        pos.board[c.rookTo] = uint8_t(rook);
         key ^= pieceSquareKey[rook][c.rookFrom] ^ pieceSquareKey[rook][c.rookTo];
         break;
     }
@@ -276,12 +271,13 @@ void unmakeMove(Position& pos, PlyRecord*, Move move) {
     case kBlackCastles:
     case kWhiteCastles: {
         const int colour = pieceColour(kind);
-        const CastleSquares c = castleSquares(colour, to);
+        const CastlingRight& c = castlingOf(pos, colour, move);
         toggleCastle(pos, colour, c);
         pos.kingSquare[colour] = uint8_t(from);
-        pos.board[from] = uint8_t(pieceCode(kKing, colour));
-        pos.board[c.rookFrom] = uint8_t(pieceCode(kRook, colour));
+        pos.board[c.kingTo] = 0;
         pos.board[c.rookTo] = 0;
+        pos.board[c.rookFrom] = uint8_t(pieceCode(kRook, colour));
+        pos.board[from] = uint8_t(pieceCode(kKing, colour));
         break;
     }
     case kBlackPromotes:

@@ -40,7 +40,6 @@ struct Side {
     static constexpr int kPromotes = kBlackPromotes | Us;
     static constexpr int kCastles = kBlackCastles | Us;
     static constexpr int kEpCapture = kEpTakesWhitePawn | Us;
-    static constexpr int kKingHome = Us == kWhite ? E1 : E8;
 };
 
 template <int Type>
@@ -162,19 +161,26 @@ inline MoveEntry* addPieceEvasions(const Frame& f, MoveEntry* out, int checker, 
     return out;
 }
 
+// The castling move of one right, when its squares are empty and the king's
+// path is safe. The path is judged without the king and the castling rook,
+// which leave their squares: a rook may shield the king's destination from
+// an enemy rook or queen on the rank only until it moves.
+template <int Us>
+MoveEntry* addCastle(const Frame& f, MoveEntry* out, bool kingSide) {
+    const int index = castlingIndex(Us, kingSide);
+    const CastlingRight& c = f.pos.castling[index];
+    if (!(f.rec->castleRights & (1 << index)) || (f.occupied & c.mustBeEmpty)) return out;
+    const Bitboard occupancy = f.occupied & ~c.castlers;
+    for (Bitboard path = c.kingPath; path; path &= path - 1)
+        if (!f.safe(lsbIndex(path), occupancy)) return out;
+    (out++)->move = c.move;
+    return out;
+}
+
 template <int Us>
 MoveEntry* addCastling(const Frame& f, MoveEntry* out, bool kingSide, bool queenSide) {
-    using S = Side<Us>;
-    const int home = S::kKingHome;
-    const int rights = f.rec->castleRights;
-    if (kingSide && (rights & (Us == kWhite ? kWhiteKingSide : kBlackKingSide)) &&
-        !(f.occupied & (SquareBit[home + 1] | SquareBit[home + 2])) && f.safe(home + 1, f.occupied) &&
-        f.safe(home + 2, f.occupied))
-        (out++)->move = packMove(home, home + 2, S::kCastles, 0);
-    if (queenSide && (rights & (Us == kWhite ? kWhiteQueenSide : kBlackQueenSide)) &&
-        !(f.occupied & (SquareBit[home - 1] | SquareBit[home - 2] | SquareBit[home - 3])) &&
-        f.safe(home - 1, f.occupied) && f.safe(home - 2, f.occupied))
-        (out++)->move = packMove(home, home - 2, S::kCastles, 0);
+    if (kingSide) out = addCastle<Us>(f, out, true);
+    if (queenSide) out = addCastle<Us>(f, out, false);
     return out;
 }
 

@@ -59,7 +59,7 @@ char* sanToText(const SanRecord& san, char* buffer) {
         return buffer;
     }
     if (san.moveFlags & kSanCastle) {
-        const char* text = san.to == G1 || san.to == G8 ? "O-O" : "O-O-O";
+        const char* text = castlesKingSide(san.move) ? "O-O" : "O-O-O";
         while (*text) *out++ = *text++;
     } else if (pieceType(san.piece) == kPawn) {
         *out++ = char('a' + fileOf(san.from));
@@ -106,34 +106,46 @@ void makeRoomForMove(GameRecord& game) {
     game.keyHistory.resize(2 * moves + kKeyHistoryMargin);
 }
 
-}  // namespace
-
-int FAdvance(Position& pos, const char* text) {
+// Makes the move the new root and records it as the next game move.
+void playGameMove(Position& pos, const MoveEntry& played) {
     PlyRecord* root = pos.ply;
-    const char* given = text ? text : "";
-    const char* alternative = "";
-    if (strcasecmp(given, "o-o") == 0) alternative = root->side == kWhite ? "e1g1" : "e8g8";
-    if (strcasecmp(given, "o-o-o") == 0) alternative = root->side == kWhite ? "e1c1" : "e8c8";
-
-    const MoveEntry* chosen = nullptr;
-    MoveEntry* end = genAllMoves(pos, root);
-    char buffer[6];
-    for (const MoveEntry* entry = root->listStart; entry < end && !chosen; ++entry) {
-        moveToText(entry->move, buffer);
-        if (strcasecmp(buffer, given) == 0 || strcasecmp(buffer, alternative) == 0) chosen = entry;
-    }
-    if (!chosen) {
-        guiDebug("we have a problem FAdvance failed for %s", given);
-        return 0;
-    }
-
-    const MoveEntry played = *chosen;
     makeRoomForMove(pos.game);
     makeMove(pos, root, played.move);
     pos.ply[0] = pos.ply[1];
     resetPlyStack(pos);
     pos.game.gameMoves[pos.game.historyLength - 1] = played;
     pos.game.keyHistory[pos.game.historyLength] = root->key;
+}
+
+// Whether a GUI's text names the move. Standard castling may be written
+// "O-O" and "O-O-O"; Chess960 castling as those or as the king taking its
+// own rook, whichever protocol is spoken.
+bool namesMove(Move move, const char* given) {
+    char buffer[8];
+    if (strcasecmp(moveToText(move, buffer), given) == 0) return true;
+    if (!isCastling(move)) return false;
+    if (strcasecmp(given, castlesKingSide(move) ? "o-o" : "o-o-o") == 0) return true;
+    if (!(move & kChess960Castle)) return false;
+    const int from = moveFrom(move), to = moveTo(move);
+    const char coordinates[5] = {char('a' + fileOf(from)), char('1' + rankOf(from)), char('a' + fileOf(to)),
+                                 char('1' + rankOf(to)), '\0'};
+    return strcasecmp(given, coordinates) == 0;
+}
+
+}  // namespace
+
+int FAdvance(Position& pos, const char* text) {
+    PlyRecord* root = pos.ply;
+    const char* given = text ? text : "";
+    const MoveEntry* chosen = nullptr;
+    MoveEntry* end = genAllMoves(pos, root);
+    for (const MoveEntry* entry = root->listStart; entry < end && !chosen; ++entry)
+        if (namesMove(entry->move, given)) chosen = entry;
+    if (!chosen) {
+        guiDebug("we have a problem FAdvance failed for %s", given);
+        return 0;
+    }
+    playGameMove(pos, *chosen);
     return 1;
 }
 
@@ -141,6 +153,5 @@ void undoLastMove(Position& pos) {
     const GameRecord saved = pos.game;
     if (saved.historyLength == 0) return;
     setBoard(pos, saved.setupFen);
-    char buffer[6];
-    for (int k = 0; k < saved.historyLength - 1; ++k) FAdvance(pos, moveToText(saved.gameMoves[k].move, buffer));
+    for (int k = 0; k < saved.historyLength - 1; ++k) playGameMove(pos, saved.gameMoves[k]);
 }

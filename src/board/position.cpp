@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/gui_link.h"
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "board/makemove.h"
@@ -111,32 +112,96 @@ void readBoard(FenReader& fen, Position& pos, PlyRecord* root) {
     pos.pieces[kEmptySquares] = ~pos.pieces[kOccupied];
 }
 
-// Rights whose king and rook are not on their home squares are dropped, so
-// that castling never moves a piece that is not there.
-int possibleRights(const Position& pos, int rights) {
-    for (const CastlingHome& r : kCastlingHomes)
-        if (!(pos.pieces[pieceCode(kKing, r.colour)] & SquareBit[r.kingSquare]) ||
-            !(pos.pieces[pieceCode(kRook, r.colour)] & SquareBit[r.rookSquare]))
-            rights &= ~r.bit;
-    return rights;
+constexpr int backRank(int colour) { return colour == kWhite ? 0 : 7; }
+
+// The square of the colour's king when it is its only king and stands on its back rank, else -1.
+int homeKing(const Position& pos, int colour) {
+    const Bitboard king = pos.pieces[pieceCode(kKing, colour)];
+    if (!king || (king & (king - 1))) return -1;
+    const int square = lsbIndex(king);
+    return rankOf(square) == backRank(colour) ? square : -1;
 }
 
-int readCastling(FenReader& fen) {
+bool rookOn(const Position& pos, int colour, int square) {
+    return pos.pieces[pieceCode(kRook, colour)] & SquareBit[square];
+}
+
+// The rook a castling letter names, -1 when there is none: K or Q (k, q)
+// the outermost rook on that side of the king, a file letter (X-FEN's for an
+// inner rook, Shredder-FEN's for any) the rook on that file.
+int castlingRook(const Position& pos, int colour, int king, char letter) {
+    const int rank = backRank(colour), kingFile = fileOf(king);
+    const int lower = std::tolower(static_cast<unsigned char>(letter));
+    if (lower == 'k' || lower == 'q') {
+        const int step = lower == 'k' ? -1 : 1;
+        for (int file = lower == 'k' ? 7 : 0; file != kingFile; file += step)
+            if (rookOn(pos, colour, squareAt(file, rank))) return squareAt(file, rank);
+        return -1;
+    }
+    if (lower < 'a' || lower > 'h' || lower - 'a' == kingFile) return -1;
+    return rookOn(pos, colour, squareAt(lower - 'a', rank)) ? squareAt(lower - 'a', rank) : -1;
+}
+
+// The squares of a rank from one square to another, both included.
+Bitboard span(int from, int to) { return Between[from][to] | SquareBit[from] | SquareBit[to]; }
+
+// Records the squares of a castling right and clears it from the mask of its king's and rook's squares.
+void addCastlingRight(Position& pos, int index, int king, int rook) {
+    const bool kingSide = index % 2 == 0;
+    const int rank = rankOf(king);
+    CastlingRight& right = pos.castling[index];
+    right.kingFrom = uint8_t(king);
+    right.rookFrom = uint8_t(rook);
+    right.kingTo = uint8_t(squareAt(kingSide ? 6 : 2, rank));
+    right.rookTo = uint8_t(squareAt(kingSide ? 5 : 3, rank));
+    const int colour = rank == 0 ? kWhite : kBlack;
+    right.move = pos.chess960 ? packMove(king, rook, kBlackCastles | colour, 0) | kChess960Castle
+                              : packMove(king, right.kingTo, kBlackCastles | colour, 0);
+    right.castlers = SquareBit[king] | SquareBit[rook];
+    right.mustBeEmpty = (span(king, right.kingTo) | span(rook, right.rookTo)) & ~right.castlers;
+    right.kingPath = Between[king][right.kingTo] | SquareBit[right.kingTo];
+    pos.castleMask[king] &= uint8_t(~(1 << index));
+    pos.castleMask[rook] &= uint8_t(~(1 << index));
+}
+
+// A right is kept when its king stands on the back rank with the rook it
+// names on the same side; in standard chess only the king of e1 (e8) with
+// the rook of the corner, so that castling never moves a piece that is not there.
+int readCastlingRight(Position& pos, char letter, int rights) {
+    const int colour = std::isupper(static_cast<unsigned char>(letter)) ? kWhite : kBlack;
+    const int king = homeKing(pos, colour);
+    if (king < 0) return rights;
+    const int rook = castlingRook(pos, colour, king, letter);
+    if (rook < 0) return rights;
+    const bool kingSide = fileOf(rook) > fileOf(king);
+    const int index = castlingIndex(colour, kingSide);
+    if (rights & (1 << index)) return rights;
+    if (!pos.chess960 && (fileOf(king) != 4 || fileOf(rook) != (kingSide ? 7 : 0))) return rights;
+    addCastlingRight(pos, index, king, rook);
+    return rights | 1 << index;
+}
+
+// The key of every rights byte: the byte's own key and the files of its rooks.
+void fillCastleKeys(Position& pos, int rights) {
+    for (int byte = 0; byte < 16; ++byte) {
+        uint64_t key = castleKey[byte];
+        for (int index = 0; index < 4; ++index)
+            if (byte & rights & (1 << index)) key ^= castleFileKey[index][fileOf(pos.castling[index].rookFrom)];
+        pos.castleKeys[byte] = key;
+    }
+}
+
+int readCastling(FenReader& fen, Position& pos) {
+    std::memset(pos.castling, 0, sizeof pos.castling);
+    std::memset(pos.castleMask, 0xFF, sizeof pos.castleMask);
+    int rights = 0;
     fen.skipOne();
     if (fen.peek() == '-') {
         fen.skipOne();
-        return 0;
+    } else {
+        while (std::isalpha(static_cast<unsigned char>(fen.peek()))) rights = readCastlingRight(pos, fen.take(), rights);
     }
-    int rights = 0;
-    while (std::isalpha(static_cast<unsigned char>(fen.peek()))) {
-        switch (fen.take()) {
-        case 'K': rights |= kWhiteKingSide; break;
-        case 'Q': rights |= kWhiteQueenSide; break;
-        case 'k': rights |= kBlackKingSide; break;
-        case 'q': rights |= kBlackQueenSide; break;
-        default: break;
-        }
-    }
+    fillCastleKeys(pos, rights);
     return rights;
 }
 
@@ -188,8 +253,8 @@ void parseFen(Position& pos, PlyRecord* root, const char* text) {
         std::swap(root->ownPawnMaterial, root->oppPawnMaterial);
     }
 
-    root->castleRights = uint8_t(possibleRights(pos, readCastling(fen)));
-    root->key ^= castleKey[root->castleRights];
+    root->castleRights = uint8_t(readCastling(fen, pos));
+    root->key ^= pos.castleKeys[root->castleRights];
 
     root->epSquare = uint8_t(readEnPassant(fen, pos, root));
     if (root->epSquare) root->key ^= epKey[fileOf(root->epSquare)];
@@ -224,6 +289,10 @@ int setBoard(Position& pos, const char* fen) {
 char* moveToText(Move move, char* buffer) {
     if (move == 0) {
         std::memcpy(buffer, "0000", 5);
+        return buffer;
+    }
+    if ((move & kChess960Castle) && guiLink.protocol != kUci) {
+        std::snprintf(buffer, 6, "%s", castlesKingSide(move) ? "O-O" : "O-O-O");
         return buffer;
     }
     const int from = moveFrom(move), to = moveTo(move);

@@ -101,6 +101,33 @@ constexpr CastlingHome kCastlingHomes[4] = {{kWhiteKingSide, 'K', kWhite, E1, H1
                                             {kBlackKingSide, 'k', kBlack, E8, H8},
                                             {kBlackQueenSide, 'q', kBlack, E8, A8}};
 
+// Index of a castling right in Position::castling (its bit is 1 << index).
+constexpr int castlingIndex(int colour, bool kingSide) { return (colour == kWhite ? 0 : 2) + (kingSide ? 0 : 1); }
+
+// CastlingRight: the squares of one castling right, found when the position
+// is set up, so that generating and making a castling move looks nothing up.
+//
+//   kingFrom, rookFrom   where the king and the rook stand
+//   kingTo, rookTo       where they go: g1/f1 or c1/d1 (g8/f8, c8/d8)
+//   move                 the castling move: its to-field is the king's
+//                        destination in standard chess, the rook's square
+//                        (and kChess960Castle set) in Chess960
+//   mustBeEmpty          the squares the king and the rook cross or land on,
+//                        the two of them left out
+//   kingPath             the squares the king crosses or lands on, its
+//                        destination always included: none may be attacked
+//   castlers             the king and the rook
+struct CastlingRight {
+    uint8_t kingFrom;
+    uint8_t rookFrom;
+    uint8_t kingTo;
+    uint8_t rookTo;
+    Move move;
+    Bitboard mustBeEmpty;
+    Bitboard kingPath;
+    Bitboard castlers;
+};
+
 // Material-signature bits.
 constexpr int kSignatureBishop = 1;
 constexpr int kSignatureKnight = 2;
@@ -148,7 +175,8 @@ constexpr int kSetupFenSize = 256;
 //   bits 16-19  captureField: 0 none; 2-11 captured piece code; 12/13
 //               en-passant capture of a white/black pawn
 //   bits 20-21  promotion: 0 queen, 1 rook, 2 bishop, 3 knight
-//   bits 22-31  always 0
+//   bits 23-31  always 0
+//   bit   22    a castling move of a Chess960 set-up (its to-field is the rook's square)
 // The value 0 is the null move.
 constexpr int moveFrom(Move m) { return m & 63; }
 constexpr int moveTo(Move m) { return (m >> 6) & 63; }
@@ -159,6 +187,12 @@ constexpr int movePromotion(Move m) { return (m >> 20) & 3; }
 constexpr Move packMove(int from, int to, int kind, int captureField, int promotion = 0) {
     return Move(from) | Move(to) << 6 | Move(kind) << 12 | Move(captureField) << 16 | Move(promotion) << 20;
 }
+
+constexpr Move kChess960Castle = Move(1) << 22;
+
+// A castling move goes to the king's side when its to-field (the king's
+// destination or the rook's square) lies beyond the king's square.
+constexpr bool castlesKingSide(Move m) { return moveTo(m) > moveFrom(m); }
 
 constexpr bool isPromotion(Move m) { return moveKind(m) >= kBlackPromotes; }
 constexpr bool isCastling(Move m) { return (moveKind(m) & 14) == 12; }
@@ -272,6 +306,11 @@ struct GameRecord {
 //   moveStack          move lists of all plies, back to back
 //   materialSignature  by colour: 1 bishop, 2 knight, 4 queen, 8 rook, 16 pawn
 //   pieceCount         by piece code (kings and 12-15 stay 0)
+//   castling           the squares of each castling right, by castlingIndex
+//   castleMask         by square: the rights kept by a move from or to it
+//   castleKeys         by castling-rights byte: its hash key, each right's rook file included
+//   chess960           the set-up reads castling rights as Chess960 does (any
+//                      king and rook of the back rank); kept across set-ups
 //   game               the game record
 struct Position {
     uint8_t board[64];
@@ -281,6 +320,10 @@ struct Position {
     MoveEntry moveStack[kMoveStackSize + kMoveStackMargin];
     uint8_t materialSignature[2];
     uint8_t pieceCount[16];
+    CastlingRight castling[4];
+    uint8_t castleMask[64];
+    uint64_t castleKeys[16];
+    bool chess960 = false;
     GameRecord game;
 };
 
@@ -298,5 +341,8 @@ void parseFen(Position& pos, PlyRecord* root, const char* fen);
 // root's move list at the start of the move stack.
 void resetPlyStack(Position& pos);
 
-// Coordinate notation ("e2e4", "e7e8N", "0000"); buffer of at least 6 bytes. Returns buffer.
+// Coordinate notation ("e2e4", "e7e8N", "0000"); buffer of at least 6 bytes.
+// Castling is the king's move (e1g1) in standard chess; in Chess960 the king
+// takes its own rook (e1h1) under UCI and is "O-O" or "O-O-O" under xboard.
+// Returns buffer.
 char* moveToText(Move move, char* buffer);

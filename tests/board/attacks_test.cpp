@@ -108,17 +108,6 @@ TEST(Attacks, LeaperAndNeighbourhoodTables) {
     EXPECT_EQ(KnightReach2[A1], KnightAttacks[A1] | KnightAttacks[B3] | KnightAttacks[C2]);
 }
 
-TEST(Attacks, CastleMaskClearsTheRightsOfHomeSquares) {
-    testPosition();
-    EXPECT_EQ(15u & CastleMask[H1], 14u);
-    EXPECT_EQ(15u & CastleMask[E1], 12u);
-    EXPECT_EQ(15u & CastleMask[A1], 13u);
-    EXPECT_EQ(15u & CastleMask[E8], 3u);
-    EXPECT_EQ(15u & CastleMask[A8], 7u);
-    EXPECT_EQ(15u & CastleMask[H8], 11u);
-    EXPECT_EQ(CastleMask[D4], 0xFFFFFFFFu);
-}
-
 TEST(Attacks, BitScan) {
     testPosition();
     EXPECT_EQ(lsbIndex(squares({C1, F5})), C1);
