@@ -67,6 +67,7 @@ void initialOptions(UciOption* options) {
     options[11] = makeSpin("Move Overhead", kDefaultMoveOverhead, 0, 5000);
     options[12] = makeSpin("Threads", 1, 1, 256);
     options[13] = makeSpin("MultiPV", 1, 1, 64);
+    options[14] = makeCheck("UCI_Chess960", false);
     options[8].changed = options[9].changed = true;
 }
 

@@ -32,7 +32,7 @@ enum StringKind : int32_t { kText = 0, kFile = 1, kFolder = 2 };
 // its value; a line says why) or no option of that name.
 enum class OptionResult { kSet, kRefused, kUnknown };
 
-constexpr int kOptionCount = 14;
+constexpr int kOptionCount = 15;
 
 // The book file used unless the command line or "BookName" names another.
 constexpr const char* kDefaultBookFile = "test.pbk";

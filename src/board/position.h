@@ -330,7 +330,12 @@ struct Position {
 // Fills the hash-key tables; once at start-up, after the attack tables.
 void initHashKeys();
 
-// Sets up the position from a FEN text and starts a new game record. Returns 1.
+// Sets up the position from a FEN text and starts a new game record.
+// Castling letters are X-FEN's (K, Q: the outermost rook on that side of the
+// king; a file letter: the rook on that file) or Shredder-FEN's (file letters
+// only). A right is kept when its colour's king and that rook stand on their
+// back rank; in standard chess (chess960 false) only the king of e1 or e8
+// with the rook of its corner. Returns 1.
 int setBoard(Position& pos, const char* fen);
 
 // Reads a FEN text into the board and the root record. Any text is read

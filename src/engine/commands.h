@@ -12,6 +12,7 @@ extern const CommandEntry engineCommands[];
 // Handlers that act on the game: set-ups, moves and take-backs.
 QUILLON_ENGINE_HANDLER(cmdSetboard);
 QUILLON_ENGINE_HANDLER(cmdEditboard);
+QUILLON_ENGINE_HANDLER(cmdChess960);
 QUILLON_ENGINE_HANDLER(cmdMove);
 QUILLON_ENGINE_HANDLER(cmdMoves);
 QUILLON_ENGINE_HANDLER(cmdUndo);

@@ -1,8 +1,9 @@
-// Engine handlers that set up, change or inspect the game: setboard, move,
-// undo, remove, perft and showbook.
+// Engine handlers that set up, change or inspect the game: setboard, chess960,
+// move, undo, remove, perft and showbook.
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/output.h"
@@ -50,6 +51,21 @@ QUILLON_ENGINE_HANDLER(cmdEditboard) {
     std::snprintf(fen, sizeof fen, "%s %c %s - 0 1", tokens[1], ctx.worker.pos.ply[0].side == kWhite ? 'w' : 'b',
                   tokens[2]);
     setUpPosition(ctx, fen);
+    releaseSlot();
+    return 0;
+}
+
+// "chess960 1" or "chess960 0": castling as Chess960 or standard chess has
+// it, from the next set-up on; the set-up in force is set up again in the
+// new rules, its moves dropped (the GUI sends a position next).
+QUILLON_ENGINE_HANDLER(cmdChess960) {
+    if (fthinking) return 1;
+    ctx.worker.pos.chess960 = std::strcmp(tokens[1], "1") == 0;
+    if (positionValid) {
+        char fen[kSetupFenSize];
+        std::snprintf(fen, sizeof fen, "%s", ctx.worker.pos.game.setupFen);
+        setValidatedBoard(ctx, fen);
+    }
     releaseSlot();
     return 0;
 }

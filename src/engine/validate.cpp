@@ -64,18 +64,6 @@ bool materialIsLegal(const FenBoard& board) {
     return true;
 }
 
-// The castling field with the rights whose king and rook are not at home left out.
-void keepPossibleRights(const char* field, size_t length, const FenBoard& board, char* out) {
-    size_t used = 0;
-    for (const CastlingHome& right : kCastlingHomes) {
-        if (!std::memchr(field, right.letter, length)) continue;
-        char king = right.colour == kWhite ? 'K' : 'k', rook = right.colour == kWhite ? 'R' : 'r';
-        if (board.cell[right.kingSquare] == king && board.cell[right.rookSquare] == rook) out[used++] = right.letter;
-    }
-    if (used == 0) out[used++] = '-';
-    out[used] = '\0';
-}
-
 // Splits off the next blank-separated field; false when there is none.
 bool nextField(const char*& cursor, const char*& field, size_t& length) {
     while (*cursor == ' ') ++cursor;
@@ -98,12 +86,7 @@ bool cleanFen(const char* fen, char* out, size_t size) {
     if (!readPlacement(placement, placementLength, board) || !materialIsLegal(board)) return false;
     if (sideLength != 1 || (side[0] != 'w' && side[0] != 'b')) return false;
 
-    const char* castling = "-";
-    size_t castlingLength = 1;
-    nextField(cursor, castling, castlingLength);
-    char rights[8];
-    keepPossibleRights(castling, castlingLength, board, rights);
-    std::snprintf(out, size, "%.*s %c %s%s", static_cast<int>(placementLength), placement, side[0], rights, cursor);
+    std::snprintf(out, size, "%.*s %c%s", static_cast<int>(placementLength), placement, side[0], cursor);
     return true;
 }
 
@@ -187,6 +170,7 @@ bool checksReachable(const Position& pos, int side) {
 bool setValidatedBoard(EngineContext& ctx, const char* fen) {
     char cleaned[kMaxFenLength + 16];
     if (!cleanFen(fen, cleaned, sizeof cleaned)) return false;
+    scratch.chess960 = ctx.worker.pos.chess960;
     setBoard(scratch, cleaned);
     if (opponentInCheck(scratch) || !checksReachable(scratch, scratch.ply[0].side)) return false;
     setBoard(ctx.worker.pos, cleaned);

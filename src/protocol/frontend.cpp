@@ -25,7 +25,7 @@ const FrontEndEntry frontEndTable[] = {
     {"accepted", 1, 0, 256, nullptr},
     {"rejected", 1, 0, 256, nullptr},
     {"new", 1, 1, 1, feNew},
-    {"variant", 1, 0, 256, nullptr},
+    {"variant", 1, 0, 256, feVariant},
     {"quit", 1, 1, 1, feQuit},
     {"random", 1, 0, 256, nullptr},
     {"force", 1, 1, 1, feForce},

@@ -22,6 +22,7 @@ QUILLON_FE_HANDLER(feProtover);
 QUILLON_FE_HANDLER(feXboard);
 QUILLON_FE_HANDLER(feRelay);  // commands that pass on one internal command
 QUILLON_FE_HANDLER(feNew);
+QUILLON_FE_HANDLER(feVariant);
 QUILLON_FE_HANDLER(feQuit);
 QUILLON_FE_HANDLER(feForce);
 QUILLON_FE_HANDLER(feUnimplemented);

@@ -196,7 +196,10 @@ QUILLON_FE_HANDLER(feSetoption) {
     // around it only separates it from the words before and the line end.
     std::string value = index + 1 < count ? restOfLine(line, tokens, index + 1) : "";
     value.erase(value.find_last_not_of(" \t") + 1);
-    if (applyOption(name, value.c_str()) == OptionResult::kSet && is(name, "Hash")) sendCommand("hash");
+    const OptionResult result = applyOption(name, value.c_str());
+    if (result == OptionResult::kSet && is(name, "Hash")) sendCommand("hash");
+    if (result == OptionResult::kSet && is(name, "UCI_Chess960"))
+        sendCommand("chess960 %d", optionCheck("UCI_Chess960") ? 1 : 0);
     return 1;
 }
 

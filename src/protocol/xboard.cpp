@@ -20,8 +20,16 @@ namespace {
 const char* const kFeatures[] = {
     "done=0", "ping=1", "setboard=1", "sigint=0", "sigterm=0", "colors=0",
     "name=1", "draw=1", "time=1", "reuse=1", "analyze=1", "ics=1",
-    "smp=1",
+    "smp=1", "variants=\"normal,fischerandom\"",
 };
+
+// The variants the engine plays: the name xboard gives and whether it is Chess960.
+struct Variant {
+    const char* name;
+    bool chess960;
+};
+
+constexpr Variant kVariants[] = {{"normal", false}, {"fischerandom", true}};
 
 // The button of the settings dialog that empties the hash tables.
 constexpr const char* kClearHashButton = "Clear Hash";
@@ -132,11 +140,25 @@ QUILLON_FE_HANDLER(feRelay) {
     return 1;
 }
 
+// A new game is standard chess until a variant command says otherwise.
 QUILLON_FE_HANDLER(feNew) {
     frontEnd.force = false;
+    sendCommand("chess960 0");
     sendCommand("setboard %s", kStartFen);
     sendCommand("sd 0");
     resumeAnalysis();
+    return 1;
+}
+
+// "variant NAME" after new: the rules of the game (xboard sends the start
+// position of a Chess960 game with setboard next); an unknown name is refused.
+QUILLON_FE_HANDLER(feVariant) {
+    for (const Variant& variant : kVariants)
+        if (count > 1 && std::strcmp(tokens[1], variant.name) == 0) {
+            sendCommand("chess960 %d", variant.chess960 ? 1 : 0);
+            return 1;
+        }
+    guiSend("Error (%s): %s", "unsupported variant", count > 1 ? tokens[1] : "");
     return 1;
 }
 
