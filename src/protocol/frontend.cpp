@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <strings.h>
 
 #include "base/output.h"
 #include "base/text.h"
@@ -85,8 +86,10 @@ const FrontEndEntry frontEndTable[] = {
     {nullptr, 0, 0, 0, nullptr},
 };
 
-// A token like "e2e4" or "a7a8q": at least four characters, digits second and fourth.
+// A token like "e2e4" or "a7a8q": at least four characters, digits second
+// and fourth; or castling as xboard writes it in Chess960, "O-O" and "O-O-O".
 bool looksLikeMove(const char* token) {
+    if (strcasecmp(token, "O-O") == 0 || strcasecmp(token, "O-O-O") == 0) return true;
     return std::strlen(token) >= 4 && std::isdigit(static_cast<unsigned char>(token[1])) &&
            std::isdigit(static_cast<unsigned char>(token[3]));
 }

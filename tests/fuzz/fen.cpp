@@ -1,5 +1,6 @@
 // Fuzz target: FEN set-up. The first line of the input is a FEN text, the
-// words after it are game moves. Any text goes through the raw parser; a
+// words after it are game moves; each input is read once in standard chess
+// and once in Chess960. Any text goes through the raw parser; a
 // text the set-up accepts must give a position whose generated moves are all
 // legal and whose make and unmake restore the board exactly, and whose game
 // moves, take-backs, notation, perft and evaluation run safely.
@@ -57,15 +58,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string input(reinterpret_cast<const char*>(data), size);
-    input.resize(std::strlen(input.c_str()));
-    size_t newline = input.find('\n');
-    std::string fen = input.substr(0, newline);
-    std::string moves = newline == std::string::npos ? "" : input.substr(newline + 1);
+namespace {
 
+void runInput(const std::string& fen, std::string moves, bool chess960) {
+    raw.chess960 = chess960;
+    engine->worker.pos.chess960 = chess960;
     parseFen(raw, raw.ply, fen.c_str());
-    if (!setValidatedBoard((*engine), fen.c_str())) return 0;
+    if (!setValidatedBoard((*engine), fen.c_str())) return;
     Position& pos = engine->worker.pos;
     checkMoves(pos);
     perftCount(pos, pos.ply, 2);
@@ -82,5 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     undoLastMove(pos);
     undoLastMove(pos);
     checkMoves(pos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string input(reinterpret_cast<const char*>(data), size);
+    input.resize(std::strlen(input.c_str()));
+    size_t newline = input.find('\n');
+    std::string fen = input.substr(0, newline);
+    std::string moves = newline == std::string::npos ? "" : input.substr(newline + 1);
+    runInput(fen, moves, false);
+    runInput(fen, moves, true);
     return 0;
 }
