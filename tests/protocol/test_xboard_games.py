@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Real games under xboard (headless, each xboard in an Xvfb display of its
 own) against phalanx: a two-game match, a game with pondering, and a game
-through polyglot, where Quillon speaks UCI. Each game must end in a normal
+through polyglot, where Quillon speaks UCI; and two Chess960 games of Quillon
+under xboard against itself under UCI through polyglot. Each game must end in a normal
 result: mate, resignation, a draw by rule or adjudication; never an illegal
 move, a forfeit, a time loss or a crash. The matches are played side by side,
 all started before the first test looks at its own (so a test picked with -k
@@ -116,6 +117,8 @@ class XboardGames(unittest.TestCase):
             cls.matches["phalanx"] = Match(ENGINE, "phalanx", 2)
             cls.matches["pondering"] = Match(ENGINE, "phalanx", 1, extra=("-ponder",))
             cls.matches["polyglot"] = Match(f"polyglot -noini -ec {ENGINE} -ed {BUILD}", "phalanx", 1)
+            cls.matches["chess960"] = Match(ENGINE, f"polyglot -noini -ec {ENGINE} -ed {BUILD}", 2,
+                                            extra=("-variant", "fischerandom"))
         except BaseException:
             cls.tearDownClass()
             raise
@@ -147,6 +150,10 @@ class XboardGames(unittest.TestCase):
 
     def test_one_game_through_polyglot(self):
         self.played("polyglot")
+
+    def test_chess960_games_under_both_protocols(self):
+        pgn, _ = self.played("chess960")
+        self.assertEqual(pgn.count('[Variant "fischerandom"]'), 2, pgn)
 
 
 if __name__ == "__main__":
