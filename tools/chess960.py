@@ -31,3 +31,9 @@ def start_fen(number, shredder=False):
     else:
         rights = "KQkq"
     return "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w %s - 0 1" % (rank.lower(), rank, rights)
+
+
+if __name__ == "__main__":
+    # The EPD of every start position (bench/openings960.epd): tools/chess960.py > bench/openings960.epd
+    for number in range(960):
+        print('%s id "%d";' % (" ".join(start_fen(number).split()[:4]), number))
