@@ -87,9 +87,9 @@ const FrontEndEntry frontEndTable[] = {
 };
 
 // A token like "e2e4" or "a7a8q": at least four characters, digits second
-// and fourth; or castling as xboard writes it in Chess960, "O-O" and "O-O-O".
+// and fourth; in xboard's Chess960 also castling as it writes it, "O-O" and "O-O-O".
 bool looksLikeMove(const char* token) {
-    if (strcasecmp(token, "O-O") == 0 || strcasecmp(token, "O-O-O") == 0) return true;
+    if (frontEnd.chess960 && (strcasecmp(token, "O-O") == 0 || strcasecmp(token, "O-O-O") == 0)) return true;
     return std::strlen(token) >= 4 && std::isdigit(static_cast<unsigned char>(token[1])) &&
            std::isdigit(static_cast<unsigned char>(token[3]));
 }

@@ -143,6 +143,7 @@ QUILLON_FE_HANDLER(feRelay) {
 // A new game is standard chess until a variant command says otherwise.
 QUILLON_FE_HANDLER(feNew) {
     frontEnd.force = false;
+    frontEnd.chess960 = false;
     sendCommand("chess960 0");
     sendCommand("setboard %s", kStartFen);
     sendCommand("sd 0");
@@ -155,6 +156,7 @@ QUILLON_FE_HANDLER(feNew) {
 QUILLON_FE_HANDLER(feVariant) {
     for (const Variant& variant : kVariants)
         if (count > 1 && std::strcmp(tokens[1], variant.name) == 0) {
+            frontEnd.chess960 = variant.chess960;
             sendCommand("chess960 %d", variant.chess960 ? 1 : 0);
             return 1;
         }
