@@ -2,7 +2,8 @@
 """Every one of the 960 Chess960 start positions, perft to depth 3 through the
 built engine (xboard's variant fischerandom, castling letters alternating
 between KQkq and the rooks' files), against stockfish with UCI_Chess960 on.
-Skipped (77) when stockfish is missing."""
+Skipped (77) when stockfish is missing. A second argument sets another depth:
+    tests/board/test_perft960_starts.py build 4"""
 
 import os
 import shutil
@@ -13,7 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from chess960 import start_fen  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-DEPTH = 3
+DEPTH = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 
 
 class Engine:
