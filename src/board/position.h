@@ -146,10 +146,11 @@ constexpr int32_t kBishopValue = 325;
 constexpr int32_t kKnightValue = 324;
 constexpr int32_t kPawnValue = 100;
 
-// Material value by piece code (codes 12-15: 0).
+// Material value by piece code; read by a move's capture field, codes 12 and
+// 13 are the pawn taken en passant (codes 14 and 15: 0).
 constexpr int32_t kMaterialValue[16] = {0,          0,          kQueenValue,  kQueenValue,  kRookValue,   kRookValue,
                                         kBishopValue, kBishopValue, kKnightValue, kKnightValue, kPawnValue, kPawnValue,
-                                        0,          0,          0,            0};
+                                        kPawnValue, kPawnValue, 0,            0};
 
 // Piece letters by type, and promotion letters by promotion index.
 constexpr char kPieceLetter[7] = "KQRBNP";

@@ -66,20 +66,35 @@ bool playBookMove(EngineContext& ctx, SearchResult& result) {
     return true;
 }
 
+// Draw offers and resignation.
+constexpr int32_t kDrawOfferScoreLimit = 99;     // the engine offers a draw only when its score is at most this
+constexpr int32_t kOpponentTimeFloor = 30000;    // ms the opponent needs on its clock before the engine offers or resigns
+constexpr int32_t kResignScore = -1200;          // a score below this may resign
+constexpr int32_t kResignMaterialDeficit = 500;  // material (pawns included) the engine must be short of to resign
+constexpr int32_t kResignHalfmoveLimit = 10;     // resign only this many plies or fewer after a capture or pawn move
+
+// Pawnless endings held by the side with these pieces: equal material up to
+// a queen, a minor piece against a rook, a rook against more than a rook and
+// a knight.
+bool drawnPawnlessEnding(int32_t mine, int32_t theirs) {
+    return (mine == theirs && mine <= kQueenValue) || (mine <= kBishopValue && theirs == kRookValue) ||
+           (mine == kRookValue && theirs > kRookValue + kKnightValue);
+}
+
 bool shouldOfferDraw(const EngineContext& ctx) {
     const PlyRecord* root = ctx.worker.pos.ply;  // the opponent is to move
     int32_t mine = root->oppMaterial, theirs = root->ownMaterial;
     if (mine + root->oppPawnMaterial == 0) return true;
     if (root->oppPawnMaterial != 0 || root->ownPawnMaterial != 0) return false;
-    if (ctx.worker.lastScore > 99 || ctx.control.clockOpp <= 29999) return false;
-    return (mine == theirs && mine < 976) || (mine <= 325 && theirs == 500) || (mine == 500 && theirs > 824);
+    if (ctx.worker.lastScore > kDrawOfferScoreLimit || ctx.control.clockOpp < kOpponentTimeFloor) return false;
+    return drawnPawnlessEnding(mine, theirs);
 }
 
 bool shouldResign(const EngineContext& ctx) {
     const PlyRecord* root = ctx.worker.pos.ply;  // the opponent is to move
     int32_t balance = (root->oppPawnMaterial + root->oppMaterial) - (root->ownPawnMaterial + root->ownMaterial);
-    return ctx.resign && ctx.worker.lastScore < -1200 && ctx.control.clockOpp > 29999 && root->halfmoveClock <= 10 &&
-           balance <= -500;
+    return ctx.resign && ctx.worker.lastScore < kResignScore && ctx.control.clockOpp >= kOpponentTimeFloor &&
+           root->halfmoveClock <= kResignHalfmoveLimit && balance <= -kResignMaterialDeficit;
 }
 
 void resignGame(const EngineContext& ctx) {

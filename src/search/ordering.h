@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/values.h"
 
 struct SearchWorker;
 struct TTEntry;
@@ -35,9 +36,6 @@ constexpr uint32_t kOrderCaptureClasses = 0x6000000;
 
 // A word below this is a plain quiet move, a losing capture or a capturing promotion.
 constexpr uint32_t kOrderPrunable = 0x400000;
-
-// Ordering values by piece code (king 2000, both minor pieces 325).
-constexpr int32_t kOrderValue[16] = {2000, 2000, 975, 975, 500, 500, 325, 325, 325, 325, 100, 100, 100, 100, 0, 0};
 
 // CaptureOrderTable: by mover code (the move's kind) and captured code, the
 // capture's base word: rank OR class (good or bad). Rows and columns 14 and

@@ -91,7 +91,7 @@ bool bothSidesKeepPieces(const PlyRecord* record, Move move) {
 }
 
 int32_t futilityGain(Move move) {
-    int32_t gain = kCaptureValue[moveCaptureField(move)];
+    int32_t gain = kMaterialValue[moveCaptureField(move)];
     if (isPromotion(move)) gain += movePromotion(move) == kPromoteQueen ? kQueenPromotionBonus : kUnderPromotionBonus;
     return gain;
 }

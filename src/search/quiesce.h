@@ -3,14 +3,9 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/values.h"
 
 struct SearchWorker;
-
-// Values of captured pieces by capture field (codes 12/13: the pawn taken en passant).
-constexpr int32_t kCaptureValue[16] = {0, 0, 975, 975, 500, 500, 325, 325, 324, 324, 100, 100, 100, 100, 0, 0};
-
-// Exchange values by piece code: both minor pieces 325.
-constexpr int32_t kExchangeValue[16] = {0, 0, 975, 975, 500, 500, 325, 325, 325, 325, 100, 100, 100, 100, 0, 0};
 
 // Score word of variation entries written by quiescence.
 constexpr int32_t kQuiesceMark = int32_t(0x80000000u);

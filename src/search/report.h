@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/tuning.h"
 
 struct SearchWorker;
 
@@ -56,5 +57,5 @@ void sendSearchStats(const SearchWorker& worker);
 void sendFinalStats(const SearchWorker& worker);
 
 // UCI mate scores and the move count "score mate" reports for them.
-inline bool isUciMateScore(int32_t score) { return score > 31999 || score < -31999; }
-inline int32_t uciMateMoves(int32_t score) { return score > 0 ? (32768 - score) / 2 : (-32767 - score) / 2; }
+inline bool isUciMateScore(int32_t score) { return score >= kMateThreshold || score <= -kMateThreshold; }
+inline int32_t uciMateMoves(int32_t score) { return score > 0 ? (kMateBase - score) / 2 : (-kMatedBound - score) / 2; }

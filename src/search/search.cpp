@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "eval/recognizers.h"
 #include "search/draw.h"
 #include "search/ordering.h"
 #include "search/pool.h"
@@ -56,6 +57,11 @@ void bringForward(MoveEntry* next, MoveEntry* chosen) {
 
 void pickNextMove(MoveEntry* next, MoveEntry* end) { bringForward(next, largestWord(next, end, kNoCeiling)); }
 
+void clearKillers(SearchWorker& worker, int ply) {
+    worker.killers.killers[ply][0] = worker.killers.killers[ply][1] = 0;
+    worker.killers.mateKillers[ply][0] = worker.killers.mateKillers[ply][1] = 0;
+}
+
 namespace {
 
 struct TriedList {
@@ -64,11 +70,6 @@ struct TriedList {
 };
 
 bool isPawnMove(Move move) { return moveKind(move) == kWhitePawn || moveKind(move) == kBlackPawn; }
-
-void clearKillers(SearchWorker& worker, int ply) {
-    worker.killers.killers[ply][0] = worker.killers.killers[ply][1] = 0;
-    worker.killers.mateKillers[ply][0] = worker.killers.mateKillers[ply][1] = 0;
-}
 
 void pushFront(Move* pair, Move move) {
     if (pair[0] == move) return;
@@ -119,11 +120,11 @@ void rewardQuietMove(SearchWorker& worker, const PlyRecord* record, int ply, Mov
 bool evalBoundAnswers(PlyRecord* record, int32_t alpha, int32_t* beta, int32_t* score) {
     *score = record->evalScore;
     switch (record->evalKind) {
-    case 3:
+    case kEvalExact:
         return true;
-    case 1:
+    case kEvalLowerBound:
         return record->evalScore >= *beta;
-    case 2:
+    case kEvalUpperBound:
         if (record->evalScore <= alpha) return true;
         if (record->evalScore < *beta) *beta = record->evalScore;
         return false;
@@ -309,7 +310,7 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         record->pvLength = 0;
         return 0;
     }
-    clearKillers(worker, ply + 4);
+    clearKillers(worker, ply + kKillerClearAhead);
     scoreNodeMoves(worker, record);
     if (worker.prevPV[ply].move) {
         markPvMove(worker, record, ply);
@@ -423,7 +424,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     MoveEntry* end = genAllMoves(pos, record);
     int count = int(end - record->listStart);
     if (count > 0 && record->halfmoveClock > 99) return 0;
-    clearKillers(worker, ply + 4);
+    clearKillers(worker, ply + kKillerClearAhead);
     scoreNodeMoves(worker, record);
     markHashMove(record, entry);
     markKillers(worker, record, ply);
@@ -457,7 +458,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         if (inCheck && !captureTestDone && (word & kOrderGoodCapture)) {
             captureTestDone = true;
             int32_t gain = staticExchange(worker, record, moveFrom(move), moveTo(move));
-            if (depth != 0 && gain - kCaptureValue[moveCaptureField(previous)] > kEvasionGainLimit) record->depth = --depth;
+            if (depth != 0 && gain - kMaterialValue[moveCaptureField(previous)] > kEvasionGainLimit) record->depth = --depth;
         }
 
         worker.stats.zeroWindowMoves++;

@@ -60,3 +60,6 @@ void bringForward(MoveEntry* next, MoveEntry* chosen);
 // Selection step of the move loops: swaps the remaining entry with the
 // largest ordering word (unsigned, the earlier on ties) to `next`.
 void pickNextMove(MoveEntry* next, MoveEntry* end);
+
+// Empties the killer and mate-killer slots of `ply`.
+void clearKillers(SearchWorker& worker, int ply);

@@ -343,8 +343,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
             rm.bonus = 1;
     }
     sortRootMoves(worker);
-    worker.killers.killers[5][0] = worker.killers.killers[5][1] = 0;
-    worker.killers.mateKillers[5][0] = worker.killers.mateKillers[5][1] = 0;
+    clearKillers(worker, kRootPly + kKillerClearAhead);
     if (lineCount(worker) > 1) return searchLines(worker, root, lineCount(worker));
 
     int32_t windowAlpha = alpha;

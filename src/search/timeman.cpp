@@ -19,9 +19,9 @@ int64_t deadlineAfter(const SearchControl& control, int64_t milliseconds) { retu
 
 // Hard budget of a fixed time per move.
 int64_t fixedMoveBudget(int64_t perMove) {
-    int64_t usable = perMove * 9 / 10;
-    if (usable > 800) return usable - 200;
-    if (usable > 200) return usable - 100;
+    int64_t usable = perMove * kFixedMoveShare / 100;
+    if (usable > kFixedLongMove) return usable - kFixedLongReserve;
+    if (usable > kFixedShortMove) return usable - kFixedShortReserve;
     return usable / 2;
 }
 
@@ -87,9 +87,9 @@ void allocateTime(SearchWorker& worker, bool ponderHit) {
     default:
         return;
     }
-    int64_t half = remaining / 2;
-    int32_t limit = int32_t(remaining / 3);
-    int32_t budget = int32_t(std::min(ponderHit ? base + base / 5 : base, half));
+    int64_t softCap = remaining / kSoftShareDivisor;
+    int32_t limit = int32_t(remaining / kHardShareDivisor);
+    int32_t budget = int32_t(std::min(ponderHit ? base + base / kPonderHitDivisor : base, softCap));
     worker.control->softDeadline = worker.control->searchStart + budget;
     worker.control->hardDeadline = worker.control->searchStart + limit;
     guiDebug(" setting time tmBase=%d tmLimit=%d, tmUs=%d from=%s", budget, limit, worker.control->clockOwn,
@@ -126,12 +126,12 @@ void applyScoreDrop(SearchWorker& worker, int depth, int32_t score, Move firstMo
     if (firstMove != worker.prevBestMove) worker.rootChanged = true;
     int32_t drop = worker.refScore - score;
     int64_t now = msClock();
-    if (drop >= 30) {
+    if (drop >= kScoreDropLimit) {
         worker.scoreDropped = true;
         worker.control->canStop = false;
     } else {
         worker.scoreDropped = false;
-        if (drop >= 15 && now - worker.control->searchStart < worker.control->softDeadline - now) {
+        if (drop >= kScoreDropEarly && now - worker.control->searchStart < worker.control->softDeadline - now) {
             worker.scoreDropped = true;
             worker.control->canStop = false;
         }

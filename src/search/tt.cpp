@@ -1,10 +1,12 @@
 #include "search/tt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sys/mman.h>
 
 #include "base/output.h"
@@ -81,11 +83,13 @@ void writeMove(TTEntry* entry, Move move) {
     entry->move[2] = uint8_t(move >> 16);
 }
 
+// Stored scores stay within the 16-bit entry's range, the same on both sides.
+constexpr int32_t kTableScoreLimit = std::numeric_limits<int16_t>::max();
+
 void store(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int bound, int ply) {
     if (!table.base) return;
     score = scoreToTable(score, ply);
-    if (score > 32767) score = 32767;
-    if (score < -32767) score = -32767;
+    score = std::clamp(score, -kTableScoreLimit, kTableScoreLimit);
     int depth = worker.ttStoreEnabled ? record->depth : -1;
 
     TTSlot* slots = bucketOf(record);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/tuning.h"
 
 struct SearchWorker;
 
@@ -79,13 +80,13 @@ void ttStoreBound(SearchWorker& worker, const PlyRecord* record, Move move, int3
 
 // Mate scores between the node's and the table's view.
 inline int32_t scoreToTable(int32_t score, int ply) {
-    if (score >= 32000) return score + ply - 1;
-    if (score <= -32000) return score - ply + 1;
+    if (score >= kMateThreshold) return score + ply - 1;
+    if (score <= -kMateThreshold) return score - ply + 1;
     return score;
 }
 inline int32_t scoreFromTable(int32_t score, int ply) {
-    if (score >= 32000) return score + 1 - ply;
-    if (score <= -32000) return score + ply - 1;
+    if (score >= kMateThreshold) return score + 1 - ply;
+    if (score <= -kMateThreshold) return score + ply - 1;
     return score;
 }
 
