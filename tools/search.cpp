@@ -35,6 +35,11 @@ std::string fenOf(const std::string& line) {
     return fen;
 }
 
+void writeLine(int number, const char* fen, const BenchResult& r) {
+    std::printf("%3d  depth %2d  nodes %10llu  time %7d ms  score %6d  move %-5s  %s\n", number, r.depth,
+                (unsigned long long)r.nodes, int(r.ms), r.score, r.move, fen);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,20 +66,14 @@ int main(int argc, char** argv) {
     }
     static EngineContext& ctx = benchEngine();  // static: its tables stay reachable until the end
     setOptionSpin("Threads", threads);
-    uint64_t totalNodes = 0;
-    int64_t totalMs = 0;
-    for (size_t i = 0; i < fens.size(); i++) {
-        BenchResult r = benchSearch(ctx, fens[i].c_str(), depth);
-        totalNodes += r.nodes;
-        totalMs += r.ms;
-        std::printf("%3zu  depth %2d  nodes %10llu  time %7d ms  score %6d  move %-5s  %s\n", i + 1, r.depth,
-                    (unsigned long long)r.nodes, int(r.ms), r.score, r.move, fens[i].c_str());
-    }
-    double seconds = totalMs / 1000.0;
+    std::vector<const char*> fenTexts;
+    for (const std::string& fen : fens) fenTexts.push_back(fen.c_str());
+    BenchTotals totals = benchRun(ctx, fenTexts.data(), int(fenTexts.size()), depth, writeLine);
+    double seconds = totals.ms / 1000.0;
     std::printf("positions %zu  depth %d\n", fens.size(), depth);
-    std::printf("total nodes %llu\n", (unsigned long long)totalNodes);
+    std::printf("total nodes %llu\n", (unsigned long long)totals.nodes);
     std::printf("total time %.3f s (time to depth %d: %.1f ms per position)\n", seconds, depth,
-                double(totalMs) / fens.size());
-    std::printf("nodes per second %.0f\n", seconds > 0 ? totalNodes / seconds : 0.0);
+                double(totals.ms) / fens.size());
+    std::printf("nodes per second %.0f\n", seconds > 0 ? totals.nodes / seconds : 0.0);
     return 0;
 }

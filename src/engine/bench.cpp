@@ -30,6 +30,11 @@ constexpr int32_t kBenchHashMegabytes = 64;
 // Deepest depth the bench command accepts.
 constexpr int kBenchMaxDepth = 64;
 
+void writeBenchLine(int number, const char* fen, const BenchResult& r) {
+    std::printf("position %2d  depth %2d  nodes %10llu  time %7d ms  move %-5s  %s\n", number, r.depth,
+                (unsigned long long)r.nodes, int(r.ms), r.move, fen);
+}
+
 }  // namespace
 
 const char* const kBenchPositions[kBenchPositionCount] = {
@@ -103,6 +108,17 @@ BenchResult benchSearch(EngineContext& ctx, const char* fen, int depth) {
     return r;
 }
 
+BenchTotals benchRun(EngineContext& ctx, const char* const* fens, int count, int depth, BenchLineWriter writeLine) {
+    BenchTotals totals{0, 0};
+    for (int i = 0; i < count; i++) {
+        BenchResult r = benchSearch(ctx, fens[i], depth);
+        totals.nodes += r.nodes;
+        totals.ms += r.ms;
+        writeLine(i + 1, fens[i], r);
+    }
+    return totals;
+}
+
 int benchCommand(const char* depthText) {
     int depth = kBenchDefaultDepth;
     if (depthText) {
@@ -115,16 +131,8 @@ int benchCommand(const char* depthText) {
         depth = int(value);
     }
     static EngineContext& ctx = benchEngine();  // static: its tables stay reachable until the end
-    uint64_t totalNodes = 0;
-    int64_t totalMs = 0;
-    for (int i = 0; i < kBenchPositionCount; i++) {
-        BenchResult r = benchSearch(ctx, kBenchPositions[i], depth);
-        totalNodes += r.nodes;
-        totalMs += r.ms;
-        std::printf("position %2d  depth %2d  nodes %10llu  time %7d ms  move %-5s  %s\n", i + 1, r.depth,
-                    (unsigned long long)r.nodes, int(r.ms), r.move, kBenchPositions[i]);
-    }
-    unsigned long long nps = totalMs > 0 ? (unsigned long long)(totalNodes * 1000 / uint64_t(totalMs)) : 0;
-    std::printf("%llu nodes %llu nps\n", (unsigned long long)totalNodes, nps);
+    BenchTotals totals = benchRun(ctx, kBenchPositions, kBenchPositionCount, depth, writeBenchLine);
+    unsigned long long nps = totals.ms > 0 ? (unsigned long long)(totals.nodes * 1000 / uint64_t(totals.ms)) : 0;
+    std::printf("%llu nodes %llu nps\n", (unsigned long long)totals.nodes, nps);
     return 0;
 }

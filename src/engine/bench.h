@@ -28,6 +28,19 @@ EngineContext& benchEngine();
 // sent to /dev/null.
 BenchResult benchSearch(EngineContext& ctx, const char* fen, int depth);
 
+// The sums over a run of bench searches.
+struct BenchTotals {
+    uint64_t nodes;
+    int64_t ms;
+};
+
+// Writes one position's line of a bench run; `number` counts from 1.
+using BenchLineWriter = void (*)(int number, const char* fen, const BenchResult& result);
+
+// Searches each of the `count` FENs to `depth` with benchSearch, writes a
+// line for each with `writeLine`, and returns the sums.
+BenchTotals benchRun(EngineContext& ctx, const char* const* fens, int count, int depth, BenchLineWriter writeLine);
+
 // "quillon bench [depth]": searches the bench positions, one line each, and
 // ends with the line "N nodes N nps". Returns the process's exit status.
 int benchCommand(const char* depthText);
