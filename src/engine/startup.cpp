@@ -35,10 +35,11 @@ const char* const kUsage[] = {
     "  -?        | Usage",
     "  -b<B>     | {0 | 1} disable or enable the use of an opening book",
     "  -bf<F>    | name of the opening book to use",
+    "  -bs<D>    | folder of the endgame bitbases",
     "  -hp<N>    | size of the pawn hash table in bytes",
-    "  -ht<N>    | size of the transposition tables in bytes",
+    "  -ht<N>    | size of the transposition table in megabytes (8 to 1024)",
     "  -p        | Tell the engine to reduce its system priority.",
-    "  -r<B>     | {0 | 1} disable of enable the auto resign feature",
+    "  -r<B>     | {0 | 1} disable or enable the auto resign feature",
     "  -t<F> <N> | Profile a position for N seconds, F is the FEN string",
 };
 
@@ -167,6 +168,15 @@ bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
     return true;
 }
 
+EngineContext* buildEngine(int64_t pawnHashBytes) {
+    EngineContext* ctx = newEngineContext();
+    if (!ctx) return nullptr;
+    buildSharedTables();
+    bool ready = buildWorkerTables(ctx->worker, pawnHashBytes);
+    initEG(bitbaseSettings());
+    return ready ? ctx : nullptr;
+}
+
 EngineContext* startupConfigure(int argc, char** argv) {
     buildOptions();
     StartupSettings settings;
@@ -174,16 +184,9 @@ EngineContext* startupConfigure(int argc, char** argv) {
         printUsage(argv[0]);
         return nullptr;
     }
-    EngineContext* ctx = newEngineContext();
-    if (!ctx) return nullptr;
-    ctx->lowPriority = settings.lowPriority;
-    ctx->resign = settings.resign != 0;
     guiDebug("UseBook: %s", settings.useBook ? "Yes" : "No");
     if (settings.maxHash >= 8 && settings.maxHash <= 1024) setOptionSpin("Hash", static_cast<int32_t>(settings.maxHash));
     else setOptionSpin("Hash", optionSpin("Hash"));
-
-    buildSharedTables();
-    if (!buildWorkerTables(ctx->worker, settings.maxPawnHash)) return nullptr;
     bookInit();
     setOptionCheck("OwnBook", settings.useBook != 0);
     setOptionString("BookName", settings.bookFile);
@@ -193,9 +196,12 @@ EngineContext* startupConfigure(int argc, char** argv) {
         book_open(settings.bookFile);
     }
     startClock();
+
+    EngineContext* ctx = buildEngine(settings.maxPawnHash);
+    if (!ctx) return nullptr;
+    ctx->lowPriority = settings.lowPriority;
+    ctx->resign = settings.resign != 0;
     ctx->control.engineState = kIdle;
-    setBoard(ctx->worker.pos, kStartFen);
-    initEG(bitbaseSettings());
     setBoard(ctx->worker.pos, kStartFen);
     ctx->control.postEnabled = ctx->ponderEnabled = ctx->control.uciMode = false;
     ctx->control.nodeLimit = 0;
@@ -205,15 +211,6 @@ EngineContext* startupConfigure(int argc, char** argv) {
     perftSuite(ctx->worker.pos, &ctx->worker.pos.ply[0]);
     setBoard(ctx->worker.pos, kStartFen);
     return ctx;
-}
-
-EngineContext* buildEngine(int64_t pawnHashBytes) {
-    EngineContext* ctx = newEngineContext();
-    if (!ctx) return nullptr;
-    buildSharedTables();
-    bool ready = buildWorkerTables(ctx->worker, pawnHashBytes);
-    initEG(bitbaseSettings());
-    return ready ? ctx : nullptr;
 }
 
 bool engineStart(int argc, char** argv) {

@@ -35,10 +35,10 @@ bool parseCommandLine(int argc, char** argv, StartupSettings& settings);
 // Profile mode (-t) searches one position and ends the process.
 EngineContext* startupConfigure(int argc, char** argv);
 
-// Builds what a search needs with start-up's steps: the shared tables, a
-// context whose worker has an evaluation cache and a pawn hash of the given
-// size, endgame knowledge. For the developer tools and tests; null when memory
-// is short.
+// Builds what a search needs: the shared tables, a context whose worker has
+// an evaluation cache and a pawn hash of the given size, and the endgame
+// knowledge the current options ask for. Start-up, the developer tools and
+// the tests build their engine with it; null when memory is short.
 EngineContext* buildEngine(int64_t pawnHashBytes);
 
 // Starts the engine thread on the configured context; false when start-up failed.
