@@ -4,7 +4,10 @@
 #include "search/worker.h"
 
 // EngineContext: the engine thread's one record. Created value-initialized
-// (zero-filled) at start-up, never freed; only the engine thread touches it.
+// (zero-filled) at start-up, never freed. The engine thread owns it; during a
+// search the helper threads also reach into `pool`: each searches with its
+// own helper record and publishes its node count there, and they read the
+// main worker's depth and the stop flags of `control` (all atomic).
 //
 //   control          limits and stop flags of the running search
 //   worker           the main searching worker; its position is the game's

@@ -12,8 +12,9 @@ struct WorkerPool;
 // The records of a search. A search is run by one or more workers: each has
 // a SearchWorker of its own and searches the same root, and all of them read
 // one SearchControl and share the transposition table (search/tt.h). The
-// engine layer creates both records and hands them down by reference; the
-// search keeps nothing of its own at file scope.
+// engine layer creates both records and hands them down by reference. The
+// one table at file scope is the transposition table (search/tt.cpp), shared
+// by every worker; the search keeps nothing else there.
 
 // States of the engine thread (SearchControl::engineState).
 enum EngineState : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdle = 3 };

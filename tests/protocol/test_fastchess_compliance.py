@@ -2,8 +2,9 @@
 engine binary, with the book off and with a real book on (the Debian book
 of gnuchess-book, when installed: fastchess then meets book moves). The
 runner is the one named by the environment variable FASTCHESS, else
-shared/bin/fastchess beside the source tree; without either the test is
-skipped (exit status 77), saying so. The argument is the build folder."""
+fastchess on PATH, else shared/bin/fastchess beside the project folder
+(scripts/fastchess.py); without one the test is skipped (exit status 77),
+saying so. The argument is the build folder."""
 
 import os
 import shlex
@@ -12,18 +13,14 @@ import subprocess
 import sys
 import tempfile
 
+PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(PROJECT, "scripts"))
+from fastchess import fastchess_path  # noqa: E402
+
 SKIPPED = 77  # the test's SKIP_RETURN_CODE
 TIME_LIMIT = 300  # seconds for the whole check
 PASSED = "Engine passed all compliance checks."
 BOOK = "/usr/share/games/gnuchess/book.bin"
-
-
-def runner():
-    named = os.environ.get("FASTCHESS")
-    if named:
-        return named
-    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    return os.path.join(os.path.dirname(source), "shared", "bin", "fastchess")
 
 
 def check(fastchess, engine, args, folder):
@@ -48,9 +45,9 @@ def check(fastchess, engine, args, folder):
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    fastchess = runner()
-    if not os.access(fastchess, os.X_OK):
-        print(f"skipped: no fastchess at {fastchess} (set FASTCHESS to run the compliance check)")
+    fastchess = fastchess_path()
+    if not fastchess:
+        print("skipped: no fastchess (set FASTCHESS to run the compliance check)")
         return SKIPPED
     engine = os.path.join(build, "quillon")
     settings = [("book off", ["-b0"])]
