@@ -152,6 +152,16 @@ bool buildWorkerTables(SearchWorker& worker, int64_t pawnHashBytes) {
     return allocatePawnHash(worker.eval.pawnHash, pawnHashBytes) && ready;
 }
 
+// A new context with the shared start-up tables and its worker's own; null
+// when memory is short. The endgame tables follow, once the options that
+// choose them are set.
+EngineContext* buildContextTables(int64_t pawnHashBytes) {
+    EngineContext* ctx = newEngineContext();
+    if (!ctx) return nullptr;
+    buildSharedTables();
+    return buildWorkerTables(ctx->worker, pawnHashBytes) ? ctx : nullptr;
+}
+
 }  // namespace
 
 void connectEngine(EngineContext& ctx) {
@@ -169,12 +179,9 @@ bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
 }
 
 EngineContext* buildEngine(int64_t pawnHashBytes) {
-    EngineContext* ctx = newEngineContext();
-    if (!ctx) return nullptr;
-    buildSharedTables();
-    bool ready = buildWorkerTables(ctx->worker, pawnHashBytes);
-    initEG(bitbaseSettings());
-    return ready ? ctx : nullptr;
+    EngineContext* ctx = buildContextTables(pawnHashBytes);
+    if (ctx) initEG(bitbaseSettings());
+    return ctx;
 }
 
 EngineContext* startupConfigure(int argc, char** argv) {
@@ -187,6 +194,10 @@ EngineContext* startupConfigure(int argc, char** argv) {
     guiDebug("UseBook: %s", settings.useBook ? "Yes" : "No");
     if (settings.maxHash >= 8 && settings.maxHash <= 1024) setOptionSpin("Hash", static_cast<int32_t>(settings.maxHash));
     else setOptionSpin("Hash", optionSpin("Hash"));
+    EngineContext* ctx = buildContextTables(settings.maxPawnHash);
+    if (!ctx) return nullptr;
+    ctx->lowPriority = settings.lowPriority;
+    ctx->resign = settings.resign != 0;
     bookInit();
     setOptionCheck("OwnBook", settings.useBook != 0);
     setOptionString("BookName", settings.bookFile);
@@ -196,12 +207,8 @@ EngineContext* startupConfigure(int argc, char** argv) {
         book_open(settings.bookFile);
     }
     startClock();
-
-    EngineContext* ctx = buildEngine(settings.maxPawnHash);
-    if (!ctx) return nullptr;
-    ctx->lowPriority = settings.lowPriority;
-    ctx->resign = settings.resign != 0;
     ctx->control.engineState = kIdle;
+    initEG(bitbaseSettings());
     setBoard(ctx->worker.pos, kStartFen);
     ctx->control.postEnabled = ctx->ponderEnabled = ctx->control.uciMode = false;
     ctx->control.nodeLimit = 0;
