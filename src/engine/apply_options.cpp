@@ -48,7 +48,7 @@ void applyOptionChanges(EngineContext& ctx) {
         clearPawnHash(ctx.worker.eval.pawnHash);
         clearHelperPawnHashes(ctx.pool);
     }
-    if (takeOptionChange("Threads")) setSearchThreads(ctx.pool, ctx.control, optionSpin("Threads"));
+    if (takeOptionChange("Threads")) setSearchThreads(ctx.pool, ctx.worker, optionSpin("Threads"));
     if (takeOptionChange("BookName")) {
         char name[256];
         optionString("BookName", name, sizeof name);
@@ -57,7 +57,7 @@ void applyOptionChanges(EngineContext& ctx) {
     bool tablesSwitched = takeOptionChange("Use Scorpio bitbases");
     bool folderChanged = takeOptionChange("egbb_dir");  // taken whether or not the switch changed too
     if (tablesSwitched || folderChanged) reloadBitbases(ctx);
-    ctx.control.settings.showCurrLine = optionCheck("UCI_ShowCurrLine");
-    ctx.control.settings.moveOverhead = optionSpin("Move Overhead");
-    ctx.control.settings.multiPv = optionSpin("MultiPV");
+    ctx.settings.showCurrLine = optionCheck("UCI_ShowCurrLine");
+    ctx.settings.moveOverhead = optionSpin("Move Overhead");
+    ctx.settings.multiPv = optionSpin("MultiPV");
 }

@@ -9,6 +9,7 @@
 #include "base/output.h"
 #include "engine/apply_options.h"
 #include "engine/context.h"
+#include "search/timeman.h"
 
 namespace {
 
@@ -26,19 +27,13 @@ int released() {
     return 0;
 }
 
-// A playing search ends at its next look at the clock and plays its best move so far.
-void moveNow(SearchControl& control) {
-    control.canStop = true;
-    control.softDeadline = control.hardDeadline = control.searchStart;
-}
-
 QUILLON_ENGINE_HANDLER(cmdAbort) {
     ctx.analysisEnded = false;
     return deferOrRelease(fthinking);
 }
 
 QUILLON_ENGINE_HANDLER(cmdHint) {
-    if (fthinking && ctx.control.engineState == kPondering && ctx.ponderMoveText[0]) guiSend("Hint: %s", ctx.ponderMoveText);
+    if (fthinking && ctx.status.engineState == kPondering && ctx.ponderMoveText[0]) guiSend("Hint: %s", ctx.ponderMoveText);
     return released();
 }
 
@@ -48,17 +43,17 @@ QUILLON_ENGINE_HANDLER(cmdBk) {
 }
 
 QUILLON_ENGINE_HANDLER(cmdPost) {
-    ctx.control.postEnabled = true;
+    ctx.status.postEnabled = true;
     return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdNopost) {
-    ctx.control.postEnabled = false;
+    ctx.status.postEnabled = false;
     return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdMovenow) {
-    if (fthinking) moveNow(ctx.control);
+    if (fthinking) moveNow(ctx.main);
     return released();
 }
 
@@ -76,7 +71,7 @@ QUILLON_ENGINE_HANDLER(cmdPonder) {
 // Ends a ponder search (the repeated command then turns pondering off); a
 // search for the engine's own move goes on and plays it.
 QUILLON_ENGINE_HANDLER(cmdNoponder) {
-    if (fthinking && ctx.control.engineState == kPondering) return 1;
+    if (fthinking && ctx.status.engineState == kPondering) return 1;
     ctx.ponderEnabled = false;
     return released();
 }
@@ -86,10 +81,9 @@ QUILLON_ENGINE_HANDLER(cmdResult) { return deferOrRelease(fthinking); }
 // Taken at once, a search going on: a playing search ends once it has
 // completed the new depth, at once (with its move) when it has already.
 QUILLON_ENGINE_HANDLER(cmdSd) {
-    SearchControl& control = ctx.control;
-    control.depthLimit = static_cast<int32_t>(number(tokens[1]));
-    bool depthDone = control.depthLimit > 0 && ctx.worker.iterDepth > control.depthLimit;
-    if (fthinking && control.engineState == kThinking && depthDone) moveNow(control);
+    ctx.limits.depthLimit = static_cast<int32_t>(number(tokens[1]));
+    bool depthDone = ctx.limits.depthLimit > 0 && ctx.worker.iterDepth > ctx.limits.depthLimit;
+    if (fthinking && ctx.status.engineState == kThinking && depthDone) moveNow(ctx.main);
     return released();
 }
 
@@ -97,13 +91,13 @@ QUILLON_ENGINE_HANDLER(cmdSd) {
 void sendStatus(const SearchWorker& worker, int64_t elapsed) {
     guiSend("stat01: %lu %llu %d %d %d %s", static_cast<unsigned long>(elapsed / 10),
             static_cast<unsigned long long>(worker.nodeCount), worker.iterDepth,
-            worker.rootMoveCount - worker.currentMoveNumber, worker.rootMoveCount, worker.currentMoveSan);
+            worker.rootMoveCount - worker.main->current.number, worker.rootMoveCount, worker.main->current.san);
 }
 
 // During a search its progress; after an analysis that ended by itself, its last iteration.
 QUILLON_ENGINE_HANDLER(cmdStatus) {
     if (fthinking)
-        sendStatus(ctx.worker, msClock() - ctx.control.searchStart);
+        sendStatus(ctx.worker, msClock() - ctx.main.deadlines.searchStart);
     else if (ctx.analysisEnded)
         sendStatus(ctx.worker, ctx.analysisTime);
     return released();
@@ -136,7 +130,6 @@ QUILLON_ENGINE_HANDLER(cmdIcs) {
 
 QUILLON_ENGINE_HANDLER(cmdUci) {
     if (fthinking) return 1;
-    ctx.control.uciMode = true;
     return released();
 }
 
@@ -160,18 +153,18 @@ QUILLON_ENGINE_HANDLER(cmdHash) {
 QUILLON_ENGINE_HANDLER(cmdMate) {
     if (fthinking) return 1;
     long moves = number(tokens[1]);
-    ctx.control.mateLimit = moves < 0 ? 0 : static_cast<int32_t>(moves);
+    ctx.limits.mateLimit = moves < 0 ? 0 : static_cast<int32_t>(moves);
     return released();
 }
 
 // With moves, adds them to the root moves of the next search; bare, clears the list.
 QUILLON_ENGINE_HANDLER(cmdSearchmoves) {
     if (fthinking) return 1;
-    SearchControl& control = ctx.control;
-    if (count == 1) control.searchMoveCount = 0;
-    for (int i = 1; i < count && control.searchMoveCount < kMaxRootMoves; ++i) {
-        if (std::strlen(tokens[i]) >= sizeof control.searchMoves[0]) continue;
-        std::strcpy(control.searchMoves[control.searchMoveCount++], tokens[i]);
+    SearchLimits& limits = ctx.limits;
+    if (count == 1) limits.searchMoveCount = 0;
+    for (int i = 1; i < count && limits.searchMoveCount < kMaxRootMoves; ++i) {
+        if (std::strlen(tokens[i]) >= sizeof limits.searchMoves[0]) continue;
+        std::strcpy(limits.searchMoves[limits.searchMoveCount++], tokens[i]);
     }
     return released();
 }
@@ -182,14 +175,14 @@ QUILLON_ENGINE_HANDLER(cmdSearchmoves) {
 QUILLON_ENGINE_HANDLER(cmdEndOfInput) {
     ctx.inputEnded = true;
     ctx.ponderEnabled = false;
-    if (fthinking && ctx.control.engineState != kThinking) return 1;
-    if (fthinking) moveNow(ctx.control);
+    if (fthinking && ctx.status.engineState != kThinking) return 1;
+    if (fthinking) moveNow(ctx.main);
     return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdNodeLimit) {
     if (fthinking) return 1;
-    ctx.control.nodeLimit = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(number(tokens[1]))));
+    ctx.limits.nodeLimit = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(number(tokens[1]))));
     return released();
 }
 

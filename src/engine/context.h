@@ -7,9 +7,14 @@
 // (zero-filled) at start-up, never freed. The engine thread owns it; during a
 // search the helper threads also reach into `pool`: each searches with its
 // own helper record and publishes its node count there, and they read the
-// main worker's depth and the stop flags of `control` (all atomic).
+// main worker's depth, `limits` and the flags of `stop` (the shared ones atomic).
 //
-//   control          limits and stop flags of the running search
+//   limits           the limits of the next or running search (go, sd, sn, searchmoves, mate)
+//   timeControl      the game's time control (level, st, movetime)
+//   settings         the options the search obeys, filled at every think
+//   status           the engine's state and xboard's post switch
+//   stop             the stop flags every worker of the search reads
+//   main             the main worker's own record: its clock, stop rule, reports, lines
 //   worker           the main searching worker; its position is the game's
 //   pool             the helper workers that search beside it ("Threads")
 //   ponderMoveText   opponent move assumed while pondering ("" = none)
@@ -28,7 +33,12 @@ struct GoClocks {
 };
 
 struct EngineContext {
-    SearchControl control;
+    SearchLimits limits;
+    TimeControl timeControl;
+    SearchSettings settings;
+    EngineStatus status;
+    StopFlags stop;
+    MainSearch main;
     SearchWorker worker;
     WorkerPool pool;
     char ponderMoveText[22];
@@ -42,6 +52,6 @@ struct EngineContext {
     int64_t analysisTime;
 };
 
-// Points the worker at the context's control record and the search's hooks at
-// the engine's mailbox; once, after the context is created.
+// Points the worker and its main record at the context's records and the
+// search's hooks at the engine's mailbox; once, after the context is created.
 void connectEngine(EngineContext& ctx);

@@ -58,7 +58,7 @@ void dispatch(EngineContext& ctx, bool fthinking) {
     if (count > row->maxTokens) return rejectCommand("internal error #2", whole);
 
     if (row->handler(ctx, whole, tokens, count, fthinking) != 0) {
-        ctx.control.stopRequest = true;
+        ctx.stop.stopRequest = true;
         setEvent(mailbox.commandReady);
     }
 }

@@ -28,7 +28,7 @@ uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec) {
         ctx.worker.nextPoll = ctx.worker.nodeCount + kPerftPollInterval;
         pollCommand(ctx);
         checkTime(ctx.worker);
-        if (ctx.control.stopRequest || ctx.control.timeUp) return 0;
+        if (ctx.stop.stopRequest || ctx.stop.timeUp) return 0;
     }
     Position& pos = ctx.worker.pos;
     MoveEntry* end = genAllMoves(pos, rec);
@@ -40,7 +40,7 @@ uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec) {
         (rec + 1)->depth = rec->depth - 1;
         leaves += perftSearch(ctx, rec + 1);
         unmakeMove(pos, rec, entry->move);
-        if (ctx.control.stopRequest || ctx.control.timeUp) return 0;
+        if (ctx.stop.stopRequest || ctx.stop.timeUp) return 0;
     }
     return leaves;
 }
@@ -49,14 +49,14 @@ void perftCommand(EngineContext& ctx, int maxDepth) {
     PlyRecord* root = ctx.worker.pos.ply;
     if (maxDepth > kMaxPerftDepth) maxDepth = kMaxPerftDepth;
     for (int depth = 1; depth <= maxDepth; ++depth) {
-        ctx.control.engineState = kAnalysing;
-        ctx.control.stopRequest = false;
-        ctx.control.timeUp = false;
+        ctx.status.engineState = kAnalysing;
+        ctx.stop.stopRequest = false;
+        ctx.stop.timeUp = false;
         const int64_t start = msClock();
         ctx.worker.nodeCount = 0;
         ctx.worker.nextPoll = kPerftPollInterval;
         root->depth = depth;
-        ctx.control.searchStart = start;
+        ctx.main.deadlines.searchStart = start;
         const uint64_t leaves = perftSearch(ctx, root);
         const int64_t elapsed = msClock() - start;
         const long long speed = elapsed > 0 && leaves > 100000 ? static_cast<long long>(double(leaves) / elapsed) : 1;
@@ -66,7 +66,7 @@ void perftCommand(EngineContext& ctx, int maxDepth) {
                  speed);
         // A command that stopped this depth ends the count: its line says 0,
         // and no deeper count follows.
-        if (ctx.control.stopRequest || ctx.control.timeUp) break;
+        if (ctx.stop.stopRequest || ctx.stop.timeUp) break;
     }
-    ctx.control.engineState = kIdle;
+    ctx.status.engineState = kIdle;
 }

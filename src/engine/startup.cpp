@@ -113,8 +113,8 @@ bool parseArgument(ArgCursor& args, StartupSettings& settings) {
         guiDebug("Can't initialize profile FEN.");
         std::exit(1);
     }
-    setTimeControl(ctx.control, 1, static_cast<int32_t>(settings.profileTime), 0);
-    ctx.control.postEnabled = false;
+    setTimeControl(ctx.timeControl, 1, static_cast<int32_t>(settings.profileTime), 0);
+    ctx.status.postEnabled = false;
     ctx.ponderEnabled = false;
     guiDebug("Profile for %ld sec", settings.profileTime / 1000);
     thinkDriver(ctx, static_cast<int32_t>(settings.profileTime), 0);
@@ -165,9 +165,14 @@ EngineContext* buildContextTables(int64_t pawnHashBytes) {
 }  // namespace
 
 void connectEngine(EngineContext& ctx) {
-    ctx.worker.control = &ctx.control;
-    ctx.control.pool = &ctx.pool;
-    ctx.control.hooks = SearchHooks{pollEngine, &ctx};
+    ctx.worker.limits = &ctx.limits;
+    ctx.worker.stop = &ctx.stop;
+    ctx.worker.pool = &ctx.pool;
+    ctx.worker.main = &ctx.main;
+    ctx.main.timeControl = &ctx.timeControl;
+    ctx.main.settings = &ctx.settings;
+    ctx.main.engine = &ctx.status;
+    ctx.main.hooks = SearchHooks{pollEngine, &ctx};
 }
 
 bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
@@ -207,13 +212,13 @@ EngineContext* startupConfigure(int argc, char** argv) {
         book_open(settings.bookFile);
     }
     startClock();
-    ctx->control.engineState = kIdle;
+    ctx->status.engineState = kIdle;
     initEG(bitbaseSettings());
     setBoard(ctx->worker.pos, kStartFen);
-    ctx->control.postEnabled = ctx->ponderEnabled = ctx->control.uciMode = false;
-    ctx->control.nodeLimit = 0;
-    ctx->control.depthLimit = 0;
-    setTimeControl(ctx->control, 1, 2000, 0);
+    ctx->status.postEnabled = ctx->ponderEnabled = false;
+    ctx->limits.nodeLimit = 0;
+    ctx->limits.depthLimit = 0;
+    setTimeControl(ctx->timeControl, 1, 2000, 0);
     if (settings.profileFen[0]) runProfile(*ctx, settings);
     perftSuite(ctx->worker.pos, &ctx->worker.pos.ply[0]);
     setBoard(ctx->worker.pos, kStartFen);

@@ -7,16 +7,17 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/gui_link.h"
 #include "base/options.h"
 #include "base/output.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "engine/answer.h"
 #include "engine/apply_options.h"
 #include "engine/book.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
 #include "eval/evaluate.h"
-#include "search/draw.h"
 #include "search/pool.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -38,7 +39,7 @@ constexpr int32_t kEvalBound = 20000;  // the window of a static evaluation take
 void reportBookMove(EngineContext& ctx, const char* move, int32_t score) {
     char text[8];
     uciMoveText(move, text, sizeof text);
-    sendSearchLine(1, 1, score, msClock() - ctx.control.searchStart, 0, kReportExact, text);
+    sendSearchLine(1, 1, score, msClock() - ctx.main.deadlines.searchStart, 0, kReportExact, text);
 }
 
 // Plays a book move when one applies; true when it did. A GUI that asks for
@@ -46,8 +47,8 @@ void reportBookMove(EngineContext& ctx, const char* move, int32_t score) {
 bool playBookMove(EngineContext& ctx, SearchResult& result) {
     if (!optionCheck("OwnBook") || ctx.worker.pos.game.historyLength >= kBookPlyLimit) return false;
     if (ctx.worker.pos.chess960) return false;  // a Polyglot book holds standard games
-    if (ctx.control.searchMoveCount > 0 || ctx.control.mateLimit > 0) return false;
-    if (ctx.control.uciMode && optionCheck("UCI_AnalyseMode")) return false;
+    if (ctx.limits.searchMoveCount > 0 || ctx.limits.mateLimit > 0) return false;
+    if (guiLink.protocol == kUci && optionCheck("UCI_AnalyseMode")) return false;
     Move move;
     if (!bookMove(ctx, &move)) return false;
     char text[8];
@@ -59,7 +60,7 @@ bool playBookMove(EngineContext& ctx, SearchResult& result) {
     std::snprintf(result.best, sizeof result.best, "%s", text);
     result.ponder[0] = 0;
     result.fromBook = true;
-    if (ctx.control.uciMode)
+    if (guiLink.protocol == kUci)
         reportBookMove(ctx, text, score);
     else
         sendBestMove(result.best, "");
@@ -81,19 +82,19 @@ bool drawnPawnlessEnding(int32_t mine, int32_t theirs) {
            (mine == kRookValue && theirs > kRookValue + kKnightValue);
 }
 
-bool shouldOfferDraw(const EngineContext& ctx) {
+bool shouldOfferDraw(const EngineContext& ctx, int32_t score) {
     const PlyRecord* root = ctx.worker.pos.ply;  // the opponent is to move
     int32_t mine = root->oppMaterial, theirs = root->ownMaterial;
     if (mine + root->oppPawnMaterial == 0) return true;
     if (root->oppPawnMaterial != 0 || root->ownPawnMaterial != 0) return false;
-    if (ctx.worker.lastScore > kDrawOfferScoreLimit || ctx.control.clockOpp < kOpponentTimeFloor) return false;
+    if (score > kDrawOfferScoreLimit || ctx.limits.clockOpp < kOpponentTimeFloor) return false;
     return drawnPawnlessEnding(mine, theirs);
 }
 
-bool shouldResign(const EngineContext& ctx) {
+bool shouldResign(const EngineContext& ctx, int32_t score) {
     const PlyRecord* root = ctx.worker.pos.ply;  // the opponent is to move
     int32_t balance = (root->oppPawnMaterial + root->oppMaterial) - (root->ownPawnMaterial + root->ownMaterial);
-    return ctx.resign && ctx.worker.lastScore < kResignScore && ctx.control.clockOpp >= kOpponentTimeFloor &&
+    return ctx.resign && score < kResignScore && ctx.limits.clockOpp >= kOpponentTimeFloor &&
            root->halfmoveClock <= kResignHalfmoveLimit && balance <= -kResignMaterialDeficit;
 }
 
@@ -107,18 +108,20 @@ void resignGame(const EngineContext& ctx) {
 
 // Under UCI an infinite or pondering search that ends by itself (a mate,
 // no legal move, its last depth) holds its answer until stop or ponderhit;
-// commands are served meanwhile as during the search.
-void holdAnswer(EngineContext& ctx) {
-    const SearchControl& control = ctx.control;
-    if (control.uciMode && control.engineState == kAnalysing) awaitHelpers(ctx.pool, ctx.control);
-    while (control.uciMode && control.engineState == kAnalysing && !control.stopRequest && !control.timeUp)
+// commands are served meanwhile as during the search. A stop that comes
+// meanwhile ends the search as stopped.
+void holdAnswer(EngineContext& ctx, SearchOutcome& outcome) {
+    const StopFlags& stop = ctx.stop;
+    if (guiLink.protocol == kUci && ctx.status.engineState == kAnalysing) awaitHelpers(ctx.pool, ctx.stop);
+    while (guiLink.protocol == kUci && ctx.status.engineState == kAnalysing && !stop.stopRequest && !stop.timeUp)
         waitCommand(ctx);
+    if (ctx.stop.stopRequest) outcome.end = kSearchStopped;
 }
 
 // Plays the expected reply and turns the search into pondering; false when
 // there is nothing to ponder on.
 bool startPondering(EngineContext& ctx, const SearchResult& result) {
-    if (!result.ponder[0] || !ctx.ponderEnabled || ctx.control.uciMode) return false;
+    if (!result.ponder[0] || !ctx.ponderEnabled || guiLink.protocol == kUci) return false;
     Position& pos = ctx.worker.pos;
     PlyRecord* root = pos.ply;
     genAllMoves(pos, root);
@@ -132,24 +135,24 @@ bool startPondering(EngineContext& ctx, const SearchResult& result) {
         ctx.ponderMoveText[0] = 0;
         return false;
     }
-    if (ctx.control.postEnabled) guiSend("Hint: %s", san);
-    guiDebug("switching to ponder mode, previous mode was=%d", ctx.control.engineState);
-    ctx.control.engineState = kPondering;
+    if (ctx.status.postEnabled) guiSend("Hint: %s", san);
+    guiDebug("switching to ponder mode, previous mode was=%d", ctx.status.engineState);
+    ctx.status.engineState = kPondering;
     return true;
 }
 
-// After the iterations: play the move, answer a draw offer or resign,
-// announce the game's end (a draw only when the think has not announced it
-// before the move). True when a ponder pass follows.
-bool finishSearch(EngineContext& ctx, SearchResult& result, bool drawAnnounced) {
-    SearchWorker& worker = ctx.worker;
-    Position& pos = worker.pos;
+// After the iterations: play the move the search handed up, answer a draw
+// offer or resign, announce the game's end (a draw only when the think has
+// not announced it before the move). True when a ponder pass follows.
+bool finishSearch(EngineContext& ctx, const SearchOutcome& outcome, SearchResult& result, bool drawAnnounced) {
+    Position& pos = ctx.worker.pos;
     PlyRecord* root = pos.ply;
-    if (root->pvLength >= 1) moveToText(root->pv[0].move, result.best);
-    if (root->pvLength >= 2) moveToText(root->pv[1].move, result.ponder);
-    if (ctx.control.stopRequest || ctx.control.engineState != kThinking) return false;
+    if (outcome.best) moveToText(outcome.best, result.best);
+    if (outcome.ponder) moveToText(outcome.ponder, result.ponder);
+    if (outcome.end == kSearchStopped || ctx.status.engineState != kThinking) return false;
+    bool endedByItself = outcome.end == kSearchFinished;
     if (!result.best[0]) {
-        if (!ctx.control.timeUp && worker.lastScore == kMatedAtRoot)
+        if (endedByItself && outcome.score == kMatedAtRoot)
             announceMate(root->otherSide);
         else
             announceStalemate();
@@ -157,23 +160,23 @@ bool finishSearch(EngineContext& ctx, SearchResult& result, bool drawAnnounced) 
     }
     FAdvance(pos, result.best);
     if (ctx.drawOffered) {
-        if (shouldOfferDraw(ctx)) guiSend("offer draw");
+        if (shouldOfferDraw(ctx, outcome.score)) guiSend("offer draw");
         ctx.drawOffered = false;
-        if (!ctx.control.uciMode) sendBestMove(result.best, result.ponder);
-    } else if (!ctx.control.uciMode) {
-        if (shouldResign(ctx)) {
+        if (guiLink.protocol != kUci) sendBestMove(result.best, result.ponder);
+    } else if (guiLink.protocol != kUci) {
+        if (shouldResign(ctx, outcome.score)) {
             resignGame(ctx);
             return false;
         }
         sendBestMove(result.best, result.ponder);
     }
     int engineColour = root->otherSide;
-    if (!ctx.control.timeUp && worker.lastScore == kMateInOne) {
+    if (endedByItself && outcome.score == kMateInOne) {
         announceMate(engineColour);
         return false;
     }
-    if (!drawAnnounced) checkGameDraw(worker);
-    if (opponentMated(worker)) announceMate(engineColour);
+    if (!drawAnnounced) checkGameDraw(pos);
+    if (opponentMated(pos)) announceMate(engineColour);
     return startPondering(ctx, result);
 }
 
@@ -194,49 +197,49 @@ void fallbackMove(SearchWorker& worker, SearchResult& result) {
 }
 
 void finalStep(EngineContext& ctx, SearchResult& result) {
-    if (ctx.control.uciMode) {
+    if (guiLink.protocol == kUci) {
         if (!result.fromBook) sendInfoLine(ctx.worker, true);
         fallbackMove(ctx.worker, result);
         sendBestMove(result.best, result.ponder);
     }
     sendFinalStats(ctx.worker);
-    if (ctx.control.engineState == kPondering) undoLastMove(ctx.worker.pos);
-    ctx.analysisEnded = ctx.control.engineState == kAnalysing && !ctx.control.stopRequest;
-    ctx.analysisTime = msClock() - ctx.control.searchStart;
-    ctx.control.engineState = kIdle;
+    if (ctx.status.engineState == kPondering) undoLastMove(ctx.worker.pos);
+    ctx.analysisEnded = ctx.status.engineState == kAnalysing && !ctx.stop.stopRequest;
+    ctx.analysisTime = msClock() - ctx.main.deadlines.searchStart;
+    ctx.status.engineState = kIdle;
 }
 
 // Under UCI the position stays as the GUI set it: the moves the engine
 // played on it are taken back.
 void takeBackEngineMoves(EngineContext& ctx, int32_t historyLength) {
     Position& pos = ctx.worker.pos;
-    while (ctx.control.uciMode && pos.game.historyLength > historyLength) undoLastMove(pos);
+    while (guiLink.protocol == kUci && pos.game.historyLength > historyLength) undoLastMove(pos);
 }
 
 }  // namespace
 
 void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
     applyOptionChanges(ctx);
-    ctx.control.clockOwn = ownTime;
-    ctx.control.clockOpp = oppTime;
-    ctx.control.engineState = ownTime == -1 ? kAnalysing : kThinking;
-    ctx.control.stopRequest = false;
+    ctx.limits.clockOwn = ownTime;
+    ctx.limits.clockOpp = oppTime;
+    ctx.status.engineState = ownTime == -1 ? kAnalysing : kThinking;
+    ctx.stop.stopRequest = false;
     ctx.analysisEnded = false;
     int32_t historyLength = ctx.worker.pos.game.historyLength;
     SearchResult result{};
     for (;;) {
         startPass(ctx.worker);
         bool drawAnnounced = false;
-        if (ctx.control.engineState == kThinking) {
-            drawAnnounced = checkGameDraw(ctx.worker);
+        if (ctx.status.engineState == kThinking) {
+            drawAnnounced = checkGameDraw(ctx.worker.pos);
             if (playBookMove(ctx, result)) break;
         }
-        runIterations(ctx.worker);
-        holdAnswer(ctx);
+        SearchOutcome outcome = runIterations(ctx.worker);
+        holdAnswer(ctx, outcome);
         result = SearchResult{};
-        if (!finishSearch(ctx, result, drawAnnounced)) break;
+        if (!finishSearch(ctx, outcome, result, drawAnnounced)) break;
     }
     finalStep(ctx, result);
-    awaitHelpers(ctx.pool, ctx.control);
+    awaitHelpers(ctx.pool, ctx.stop);
     takeBackEngineMoves(ctx, historyLength);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/gui_link.h"
 #include "base/output.h"
 #include "base/text.h"
 #include "board/notation.h"
@@ -21,16 +22,16 @@ int32_t readClock(const char* text) { return static_cast<int32_t>(readNumber(tex
 
 // Turns the running search into a timed one under the clocks given.
 void startTimedSearch(EngineContext& ctx, int32_t own, int32_t opp, bool ponderHit) {
-    ctx.control.clockOwn = own;
-    ctx.control.clockOpp = opp;
-    ctx.control.engineState = kThinking;
+    ctx.limits.clockOwn = own;
+    ctx.limits.clockOpp = opp;
+    ctx.status.engineState = kThinking;
     allocateTime(ctx.worker, ponderHit);
 }
 
 // Whether a think with a move that arrives during a search is the move the
 // engine ponders on; turns the search into a timed one.
 bool checkPonderHit(EngineContext& ctx, const char* move, int32_t own, int32_t opp) {
-    if (ctx.control.engineState == kPondering && strcasecmp(ctx.ponderMoveText, move) == 0) {
+    if (ctx.status.engineState == kPondering && strcasecmp(ctx.ponderMoveText, move) == 0) {
         startTimedSearch(ctx, own, opp, true);
         return true;
     }
@@ -54,7 +55,7 @@ void searchThenResize(EngineContext& ctx, int32_t own, int32_t opp) {
 // Whether a think or analyze may search. After a refused set-up xboard waits
 // for a position it can accept; under UCI, where every go is answered, the
 // search takes the position kept from before.
-bool maySearch(const EngineContext& ctx) { return positionValid || ctx.control.uciMode; }
+bool maySearch() { return positionValid || guiLink.protocol == kUci; }
 
 }  // namespace
 
@@ -75,7 +76,7 @@ QUILLON_ENGINE_HANDLER(FEcmdThink) {
         return 0;
     }
     releaseSlot();
-    if (maySearch(ctx))
+    if (maySearch())
         searchThenResize(ctx, own, opp);
     else
         guiSend("Error (%s): %s", "Illegal position", "go");
@@ -105,7 +106,7 @@ QUILLON_ENGINE_HANDLER(cmdClocks) {
     };
     ctx.goClocks.own = byColour(5, white, tokens[2]);
     ctx.goClocks.opp = byColour(5, !white, tokens[3]);
-    setTimeControl(ctx.control, readClock(tokens[1]), ctx.goClocks.own, byColour(7, white, tokens[4]));
+    setTimeControl(ctx.timeControl, readClock(tokens[1]), ctx.goClocks.own, byColour(7, white, tokens[4]));
     releaseSlot();
     return 0;
 }
@@ -117,27 +118,27 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
         return 0;
     }
     releaseSlot();
-    if (maySearch(ctx)) searchThenResize(ctx, -1, -1);
+    if (maySearch()) searchThenResize(ctx, -1, -1);
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdLevel) {
     if (fthinking) return 1;
-    setTimeControl(ctx.control, readClock(tokens[1]), readClock(tokens[2]), readClock(tokens[3]));
+    setTimeControl(ctx.timeControl, readClock(tokens[1]), readClock(tokens[2]), readClock(tokens[3]));
     releaseSlot();
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdSt) {
     if (fthinking) return 1;
-    setTimeControl(ctx.control, 1, readClock(tokens[1]), 0);
+    setTimeControl(ctx.timeControl, 1, readClock(tokens[1]), 0);
     releaseSlot();
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdMovetime) {
     if (fthinking) return 1;
-    setMoveTime(ctx.control, readClock(tokens[1]));
+    setMoveTime(ctx.timeControl, readClock(tokens[1]));
     releaseSlot();
     return 0;
 }

@@ -26,7 +26,7 @@ constexpr uint64_t kPublishInterval = 4096;
 // searches only in the time the main worker, which owns the clock, leaves.
 constexpr int kSpareHelperNice = 19;
 
-SearchWorker* buildHelper(SearchControl& control, int index) {
+SearchWorker* buildHelper(const SearchWorker& main, int index) {
     auto* helper = new (std::nothrow) SearchWorker{};  // zero-filled, the game record's lists built
     if (!helper) return nullptr;
     bool cache = allocateEvalCache(helper->eval.cache);
@@ -36,7 +36,9 @@ SearchWorker* buildHelper(SearchControl& control, int index) {
         delete helper;
         return nullptr;
     }
-    helper->control = &control;
+    helper->limits = main.limits;
+    helper->stop = main.stop;
+    helper->pool = main.pool;
     helper->helperIndex = index;
     return helper;
 }
@@ -57,7 +59,6 @@ void prepareHelper(SearchWorker& helper, const SearchWorker& main) {
     helper.nodeCount = 0;
     helper.nextPoll = kPublishInterval;
     helper.pos.ply[0].evalValid = 0;
-    helper.tbhits = 0;
     helper.eval.bitbaseHits = 0;
     helper.iterDepth = 1;
 }
@@ -65,7 +66,7 @@ void prepareHelper(SearchWorker& helper, const SearchWorker& main) {
 // The next iteration of a helper that completed `depth`: one deeper, and
 // never behind the main worker; every second helper keeps one ply ahead of it.
 int nextHelperDepth(const SearchWorker& helper, int depth) {
-    int mainDepth = helper.control->pool->mainDepth.load(std::memory_order_relaxed);
+    int mainDepth = helper.pool->mainDepth.load(std::memory_order_relaxed);
     int ahead = mainDepth + (helper.helperIndex & 1);
     return ahead > depth + 1 ? ahead : depth + 1;
 }
@@ -80,7 +81,7 @@ void helperIterations(SearchWorker& helper) {
         if (searchStopped(helper)) break;
         savePV(helper);
     }
-    helper.control->pool->helperNodes[helper.helperIndex - 1].store(helper.nodeCount, std::memory_order_relaxed);
+    helper.pool->helperNodes[helper.helperIndex - 1].store(helper.nodeCount, std::memory_order_relaxed);
 }
 
 // Waits until a pass after `done` is posted (true) or the thread must end (false).
@@ -113,7 +114,7 @@ int usableCores() {
 
 void* helperThread(void* record) {
     SearchWorker& helper = *static_cast<SearchWorker*>(record);
-    WorkerPool& pool = *helper.control->pool;
+    WorkerPool& pool = *helper.pool;
     if (helper.helperIndex >= usableCores()) setpriority(PRIO_PROCESS, gettid(), kSpareHelperNice);
     uint64_t done;
     checkIn(pool, done);
@@ -160,10 +161,10 @@ void startThreads(WorkerPool& pool, int wanted) {
 
 }  // namespace
 
-bool setSearchThreads(WorkerPool& pool, SearchControl& control, int threads) {
+bool setSearchThreads(WorkerPool& pool, const SearchWorker& main, int threads) {
     int wanted = threads < 1 ? 0 : threads > kMaxThreads ? kMaxHelpers : threads - 1;
     while (pool.built < wanted) {
-        SearchWorker* helper = buildHelper(control, pool.built + 1);
+        SearchWorker* helper = buildHelper(main, pool.built + 1);
         if (!helper) break;
         pool.helpers[pool.built++] = helper;
     }
@@ -175,10 +176,10 @@ bool setSearchThreads(WorkerPool& pool, SearchControl& control, int threads) {
 }
 
 void startHelpers(SearchWorker& main) {
-    WorkerPool* pool = main.control->pool;
+    WorkerPool* pool = main.pool;
     if (!pool) return;
     pool->mainDepth.store(1, std::memory_order_relaxed);
-    main.control->helpersStop = false;
+    main.stop->helpersStop = false;
     if (pool->helperCount == 0) return;
     for (int i = 0; i < pool->helperCount; i++) {
         prepareHelper(*pool->helpers[i], main);
@@ -193,23 +194,23 @@ void startHelpers(SearchWorker& main) {
 }
 
 void stopHelpers(SearchWorker& main) {
-    WorkerPool* pool = main.control->pool;
-    if (pool && pool->helperCount > 0) main.control->helpersStop = true;
+    WorkerPool* pool = main.pool;
+    if (pool && pool->helperCount > 0) main.stop->helpersStop = true;
 }
 
-void awaitHelpers(WorkerPool& pool, SearchControl& control) {
+void awaitHelpers(WorkerPool& pool, StopFlags& stop) {
     if (pool.helperCount == 0) return;
     awaitCheckIns(pool);
-    control.helpersStop = false;
+    stop.helpersStop = false;
 }
 
 void noteMainDepth(SearchWorker& main, int depth) {
-    if (main.control->pool) main.control->pool->mainDepth.store(depth, std::memory_order_relaxed);
+    if (main.pool) main.pool->mainDepth.store(depth, std::memory_order_relaxed);
 }
 
 uint64_t searchNodes(const SearchWorker& main) {
     uint64_t nodes = main.nodeCount;
-    const WorkerPool* pool = main.control->pool;
+    const WorkerPool* pool = main.pool;
     if (!pool) return nodes;
     for (int i = 0; i < pool->helperCount; i++) nodes += pool->helperNodes[i].load(std::memory_order_relaxed);
     return nodes;
@@ -217,7 +218,7 @@ uint64_t searchNodes(const SearchWorker& main) {
 
 bool helperCheckpoint(SearchWorker& helper) {
     helper.nextPoll = helper.nodeCount + kPublishInterval;
-    helper.control->pool->helperNodes[helper.helperIndex - 1].store(helper.nodeCount, std::memory_order_relaxed);
+    helper.pool->helperNodes[helper.helperIndex - 1].store(helper.nodeCount, std::memory_order_relaxed);
     return searchStopped(helper);
 }
 

@@ -16,7 +16,7 @@
 constexpr int kMaxThreads = 256;
 constexpr int kMaxHelpers = kMaxThreads - 1;
 
-// WorkerPool: owned by the engine layer, reached through SearchControl::pool;
+// WorkerPool: owned by the engine layer, reached through SearchWorker::pool;
 // shared by the engine thread and the helper threads. The helper threads
 // live from the search that first needs them until "Threads" is lowered:
 // between searches they wait on `wake`.
@@ -51,7 +51,7 @@ struct WorkerPool {
 // in all (1 .. kMaxThreads). Builds the helper records and starts the helper
 // threads that are missing, ends those beyond the count; false when memory
 // or threads run out, with as many helpers as could be had.
-bool setSearchThreads(WorkerPool& pool, SearchControl& control, int threads);
+bool setSearchThreads(WorkerPool& pool, const SearchWorker& main, int threads);
 
 // Sets the helpers on the main worker's root and wakes their threads; the
 // main worker has set up its pass and its iterations.
@@ -65,7 +65,7 @@ void stopHelpers(SearchWorker& main);
 // Comes before anything that changes what the helpers read: the next pass
 // (startPass), the commands served while an answer is held, and the
 // commands after the search.
-void awaitHelpers(WorkerPool& pool, SearchControl& control);
+void awaitHelpers(WorkerPool& pool, StopFlags& stop);
 
 // The main worker is about to search iteration `depth`.
 void noteMainDepth(SearchWorker& main, int depth);

@@ -61,7 +61,7 @@ void variationText(SearchWorker& worker, char* line) {
         PlyRecord* record = &pos.ply[i];
         const MoveEntry& step = root->pv[i];
         char text[kSanTextSize];
-        if (worker.control->uciMode) {
+        if (uciProtocol()) {
             uciMoveText(moveToText(step.move, text), text, sizeof text);
         } else {
             if (i > 0) genAllMoves(pos, record);
@@ -84,21 +84,22 @@ void variationText(SearchWorker& worker, char* line) {
 namespace {
 
 void reportRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv) {
-    if (worker.helperIndex) return;
+    if (!worker.main) return;
+    MainSearch& main = *worker.main;
     const PlyRecord* root = worker.pos.ply;
     if (multiPv <= 1) {
         Move first = root->pvLength > 0 ? root->pv[0].move : 0;
         applyScoreDrop(worker, depth, score, first);
-        worker.prevBestMove = first;
-        worker.lastScore = score;
-        worker.lastBound = bound;
+        main.stopRule.prevBestMove = first;
+        main.lastScore = score;
+        main.lastBound = bound;
     }
-    if (!worker.control->postEnabled && !worker.control->uciMode) return;
+    if (!main.engine->postEnabled && !uciProtocol()) return;
     char line[kLineSize];
     variationText(worker, line);
     guiPrint("\n");
-    sendSearchLine(depth, worker.selDepth, score, msClock() - worker.control->searchStart, searchNodes(worker), bound, line,
-                   multiPv);
+    sendSearchLine(depth, worker.selDepth, score, msClock() - main.deadlines.searchStart, searchNodes(worker), bound,
+                   line, multiPv);
 }
 
 }  // namespace
@@ -141,30 +142,32 @@ void sendSearchLine(int depth, int selDepth, int32_t score, int64_t elapsedMs, u
 }
 
 void sendInfoLine(SearchWorker& worker, bool force) {
-    if (!worker.control->uciMode) return;
+    if (!uciProtocol()) return;
     int64_t now = msClock();
-    if (now <= worker.nextInfoTime && !force) return;
-    long long elapsed = now - worker.control->searchStart;
+    MainSearch& main = *worker.main;
+    if (now <= main.timers.nextInfoTime && !force) return;
+    long long elapsed = now - main.deadlines.searchStart;
     unsigned long long nodes = searchNodes(worker);
     unsigned long long nps = nodes * 1000 / static_cast<unsigned long long>(elapsed > 1 ? elapsed : 1);
-    worker.tbhits = worker.eval.bitbaseHits;
+    main.tbhits = worker.eval.bitbaseHits;
     guiSend("info time %lld nodes %llu nps %llu hashfull %d tbhits %d", elapsed, nodes, nps,
-            ttHashFull(worker.stats.ttNewEntries), worker.tbhits);
-    worker.nextInfoTime = now + 1000;
+            ttHashFull(worker.stats.ttNewEntries), main.tbhits);
+    main.timers.nextInfoTime = now + 1000;
 }
 
 void sendCurrMove(SearchWorker& worker) {
-    if (worker.helperIndex || !worker.control->uciMode || msClock() - worker.control->searchStart <= 1500) return;
+    if (!worker.main || !uciProtocol() || msClock() - worker.main->deadlines.searchStart <= 1500) return;
     char text[kMoveTextSize];
-    uciMoveText(worker.currentMoveText, text, sizeof text);
-    guiSend("info currmove %s currmovenumber %d", text, worker.currentMoveNumber);
+    uciMoveText(worker.main->current.text, text, sizeof text);
+    guiSend("info currmove %s currmovenumber %d", text, worker.main->current.number);
 }
 
 void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
-    if (!worker.control->uciMode || !worker.control->settings.showCurrLine) return;
+    if (!uciProtocol() || !worker.main->settings->showCurrLine) return;
     int64_t now = msClock();
-    if (now <= worker.nextCurrLineTime) return;
-    worker.nextCurrLineTime = now + 1000;
+    ReportTimers& timers = worker.main->timers;
+    if (now <= timers.nextCurrLineTime) return;
+    timers.nextCurrLineTime = now + 1000;
     char line[kLineSize];
     size_t used = 0;
     line[0] = 0;
@@ -177,43 +180,7 @@ void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
 }
 
 void sendDepth(SearchWorker& worker) {
-    if (worker.control->uciMode) guiSend("info depth %d", worker.iterDepth);
-}
-
-void sendBestMove(const char* best, const char* ponder) {
-    if (!best || !best[0]) return;
-    if (guiLink.protocol != kUci) {
-        guiSend("move %s", best);
-        return;
-    }
-    char bestText[kMoveTextSize], ponderText[kMoveTextSize];
-    uciMoveText(best, bestText, sizeof bestText);
-    if (ponder && ponder[0])
-        guiSend("bestmove %s ponder %s", bestText, uciMoveText(ponder, ponderText, sizeof ponderText));
-    else
-        guiSend("bestmove %s", bestText);
-}
-
-void sendResult(const char* result, const char* reason) {
-    if (reason)
-        guiSend("%s {%s}", result, reason);
-    else
-        guiSend("%s", result);
-}
-
-void announceMate(int winner) {
-    char result[8], reason[32];
-    std::snprintf(result, sizeof result, "%d-%d", winner, winner ^ 1);
-    std::snprintf(reason, sizeof reason, "%s mates", kColourName[winner]);
-    sendResult(result, reason);
-}
-
-void announceStalemate() { sendResult("1/2-1/2", "Stalemate"); }
-
-bool opponentMated(SearchWorker& worker) {
-    PlyRecord* root = worker.pos.ply;
-    if (root->checkCount == 0) return false;
-    return genAllMoves(worker.pos, root) == root->listStart;
+    if (uciProtocol()) guiSend("info depth %d", worker.iterDepth);
 }
 
 void sendSearchStats(const SearchWorker& worker) {

@@ -7,9 +7,6 @@
 
 struct SearchWorker;
 
-// Colour names of the result lines, by colour (0 black, 1 white).
-constexpr const char* kColourName[2] = {"Black", "White"};
-
 // Bound flags of a reported variation.
 constexpr int kReportExact = 0;
 constexpr int kReportFailHigh = 1;
@@ -39,16 +36,6 @@ void sendCurrLine(SearchWorker& worker, const PlyRecord* record);
 
 // UCI only: the depth of the iteration starting.
 void sendDepth(SearchWorker& worker);
-
-// The engine's move in the protocol's form; nothing when `best` is empty.
-void sendBestMove(const char* best, const char* ponder);
-
-void sendResult(const char* result, const char* reason);
-void announceMate(int winner);
-void announceStalemate();
-
-// Whether the side to move at the root is checkmated.
-bool opponentMated(SearchWorker& worker);
 
 // The two statistics lines written after a new best root move.
 void sendSearchStats(const SearchWorker& worker);

@@ -247,10 +247,10 @@ bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
     if (commandsDue) worker.nextCommandPoll = worker.nodeCount + kPollInterval;
     worker.nextPoll = std::min(worker.nodeCount + kClockCheckInterval, worker.nextCommandPoll);
     if (!commandsDue) return checkHardDeadline(worker);
-    worker.control->hooks.poll(worker.control->hooks.owner);
+    worker.main->hooks.poll(worker.main->hooks.owner);
     checkTime(worker);
     if (searchStopped(worker)) return true;
-    if (worker.control->engineState == kThinking || worker.control->engineState == kAnalysing) sendCurrLine(worker, record);
+    if (worker.main->engine->engineState == kThinking || worker.main->engine->engineState == kAnalysing) sendCurrLine(worker, record);
     return false;
 }
 

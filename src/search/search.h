@@ -21,7 +21,7 @@ inline int plyOf(const SearchWorker& worker, const PlyRecord* record) { return i
 
 // A stop flag is set: every level returns at once.
 inline bool searchStopped(const SearchWorker& worker) {
-    return worker.control->stopRequest || worker.control->timeUp || worker.control->helpersStop;
+    return worker.stop->stopRequest || worker.stop->timeUp || worker.stop->helpersStop;
 }
 
 // No list can be generated from the record: the move stack is used up.

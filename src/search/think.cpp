@@ -27,9 +27,9 @@ void clearRootMoves(SearchWorker& worker) {
     worker.rootMoveCount = 0;
 }
 
-bool namedInSearchMoves(const SearchControl& control, const char* text) {
-    for (int i = 0; i < control.searchMoveCount; i++)
-        if (strcasecmp(control.searchMoves[i], text) == 0) return true;
+bool namedInSearchMoves(const SearchLimits& limits, const char* text) {
+    for (int i = 0; i < limits.searchMoveCount; i++)
+        if (strcasecmp(limits.searchMoves[i], text) == 0) return true;
     return false;
 }
 
@@ -37,12 +37,12 @@ bool namedInSearchMoves(const SearchControl& control, const char* text) {
 // names, in their order. Names of no legal move are ignored; when the list
 // names none, every move stays.
 int keepSearchMoves(SearchWorker& worker, int count) {
-    const SearchControl& control = *worker.control;
-    if (control.searchMoveCount == 0) return count;
+    const SearchLimits& limits = *worker.limits;
+    if (limits.searchMoveCount == 0) return count;
     RootMove* moves = worker.rootMoves.moves;
     int kept = 0;
     for (int i = 0; i < count; i++)
-        if (namedInSearchMoves(control, moves[i].text)) moves[kept++] = moves[i];
+        if (namedInSearchMoves(limits, moves[i].text)) moves[kept++] = moves[i];
     return kept > 0 ? kept : count;
 }
 
@@ -90,10 +90,13 @@ void sortRootMoves(SearchWorker& worker) {
     }
 }
 
+// The main worker notes the root move it searches; the helpers do not.
 void setCurrentMove(SearchWorker& worker, PlyRecord* root, int number, const RootMove& rm) {
-    worker.currentMoveNumber = number;
-    moveSan(worker, root, rm.move, worker.currentMoveSan);
-    moveToText(rm.move, worker.currentMoveText);
+    if (!worker.main) return;
+    CurrentMove& current = worker.main->current;
+    current.number = number;
+    moveSan(worker, root, rm.move, current.san);
+    moveToText(rm.move, current.text);
     sendCurrMove(worker);
 }
 
@@ -119,8 +122,10 @@ int enterRootMove(SearchWorker& worker, PlyRecord* root, Move move, int rootDept
 }
 
 // Root lines searched with several lines: how many the iteration keeps.
+// The lines are the main worker's; a helper searches one.
 int lineCount(const SearchWorker& worker) {
-    int wanted = worker.control->settings.multiPv;
+    if (!worker.main) return 1;
+    int wanted = worker.main->settings->multiPv;
     return wanted < worker.rootMoves.count ? wanted : worker.rootMoves.count;
 }
 
@@ -131,13 +136,13 @@ void setRootLine(PlyRecord* root, const RootLine& line) {
 
 // Puts the root move, its score and the child's variation among the
 // `found` best lines (best first), dropping the last when `found` = `keep`.
-void insertLine(SearchWorker& worker, int found, int keep, Move move, int32_t score, const PlyRecord* child) {
+void insertLine(RootLine* lines, int found, int keep, Move move, int32_t score, const PlyRecord* child) {
     int at = found < keep ? found : keep - 1;
-    while (at > 0 && worker.lines[at - 1].score < score) {
-        worker.lines[at] = worker.lines[at - 1];
+    while (at > 0 && lines[at - 1].score < score) {
+        lines[at] = lines[at - 1];
         at--;
     }
-    RootLine& line = worker.lines[at];
+    RootLine& line = lines[at];
     int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
     line.move = move;
     line.score = score;
@@ -152,6 +157,8 @@ void insertLine(SearchWorker& worker, int found, int keep, Move move, int32_t sc
 // the iteration is complete; the root variation becomes the best of them.
 int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
     Position& pos = worker.pos;
+    MainSearch& main = *worker.main;
+    RootLine* lines = main.lines;
     PlyRecord* child = root + 1;
     int rootDepth = root->depth;
     int found = 0;
@@ -160,7 +167,7 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
         setCurrentMove(worker, root, i + 1, rm);
         uint64_t nodesBefore = worker.nodeCount;
         int childDepth = enterRootMove(worker, root, rm.move, rootDepth);
-        int32_t floor = found < keep ? -kInfinity : worker.lines[keep - 1].score;
+        int32_t floor = found < keep ? -kInfinity : lines[keep - 1].score;
         int32_t score;
         if (found < keep) {
             score = -pvSearch(worker, child, -kInfinity, kInfinity);
@@ -177,32 +184,33 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
         unmakeMove(pos, root, rm.move);
         if (searchStopped(worker)) return 0;
         if (found == keep && score <= floor) continue;
-        if (found > 0 && score > worker.lines[0].score) worker.rootChanged = true;
-        insertLine(worker, found, keep, rm.move, score, child);
+        if (found > 0 && score > lines[0].score) main.stopRule.rootChanged = true;
+        insertLine(lines, found, keep, rm.move, score, child);
         if (found < keep) found++;
     }
     for (int i = 0; i < found; i++) {
-        setRootLine(root, worker.lines[i]);
-        reportLine(worker, worker.iterDepth, worker.lines[i].score, i + 1);
+        setRootLine(root, lines[i]);
+        reportLine(worker, worker.iterDepth, lines[i].score, i + 1);
     }
-    setRootLine(root, worker.lines[0]);
-    if (!worker.control->timeUp) ttStore(worker, root, worker.lines[0].move, worker.lines[0].score, -kInfinity, kInfinity, 1);
-    return worker.lines[0].score;
+    setRootLine(root, lines[0]);
+    if (!worker.stop->timeUp) ttStore(worker, root, lines[0].move, lines[0].score, -kInfinity, kInfinity, 1);
+    return lines[0].score;
 }
 
 }  // namespace
 
 // Pass set-up: statistics, tables, clock, the previous variation.
 void startPass(SearchWorker& worker) {
-    if (worker.control->pool) awaitHelpers(*worker.control->pool, *worker.control);
+    if (worker.pool) awaitHelpers(*worker.pool, *worker.stop);
+    MainSearch& main = *worker.main;
     PlyRecord* root = worker.pos.ply;
     resetSearchTables(worker);
     clearRootMoves(worker);
-    worker.control->timeUp = false;
-    worker.control->searchStart = msClock();
+    worker.stop->timeUp = false;
+    main.deadlines.searchStart = msClock();
     const GameRecord& game = worker.pos.game;
     bool expectedReply = false;
-    if (worker.control->engineState == kThinking) {
+    if (main.engine->engineState == kThinking) {
         allocateTime(worker, false);
         expectedReply = game.historyLength > 0 && game.gameMoves[game.historyLength - 1].move == worker.prevPV[2].move;
     }
@@ -216,50 +224,55 @@ void startPass(SearchWorker& worker) {
 namespace {
 
 void prepareIterations(SearchWorker& worker) {
+    MainSearch& main = *worker.main;
+    uint64_t nodeLimit = worker.limits->nodeLimit;
     PlyRecord* root = worker.pos.ply;
     ttNewSearch();
     worker.nodeCount = 0;
     // A node limit below the first poll brings that poll forward; a larger one
     // must not delay it, since no command (not even a stop) reaches the search
     // before its first poll.
-    worker.nextCommandPoll = worker.control->nodeLimit && worker.control->nodeLimit < kFirstPoll ? worker.control->nodeLimit : kFirstPoll;
+    worker.nextCommandPoll = nodeLimit && nodeLimit < kFirstPoll ? nodeLimit : kFirstPoll;
     worker.nextPoll = worker.nextCommandPoll;
     root->evalValid = 0;
-    worker.tbhits = 0;
+    main.tbhits = 0;
     worker.eval.bitbaseHits = 0;
-    worker.refScore = evaluate(worker.eval, worker.pos, *root, -20000, 20000);
+    main.stopRule.refScore = evaluate(worker.eval, worker.pos, *root, -20000, 20000);
     worker.iterDepth = 1;
-    worker.stopPrev = false;
-    worker.control->canStop = false;
-    worker.prevBestMove = 0;
+    main.stopRule.stopPrev = false;
+    main.stopRule.canStop = false;
+    main.stopRule.prevBestMove = 0;
 }
 
 // UCI "go mate N": the score proves a mate in N moves or fewer.
-bool mateLimitReached(const SearchControl& control, int32_t score) {
-    return control.mateLimit > 0 && score > 0 && isUciMateScore(score) && uciMateMoves(score) <= control.mateLimit;
+bool mateLimitReached(const SearchLimits& limits, int32_t score) {
+    return limits.mateLimit > 0 && score > 0 && isUciMateScore(score) && uciMateMoves(score) <= limits.mateLimit;
 }
 
 // Iterative deepening until a stop rule, the clock or a command ends it.
 void iterate(SearchWorker& worker) {
+    MainSearch& main = *worker.main;
+    StopRule& rule = main.stopRule;
+    const SearchLimits& limits = *worker.limits;
     PlyRecord* root = worker.pos.ply;
     int32_t previousScore = -kInfinity;
     for (int d = 1;; d++) {
         worker.selDepth = 0;
-        worker.scoreDropped = false;
-        worker.rootChanged = false;
+        rule.scoreDropped = false;
+        rule.rootChanged = false;
         worker.iterDepth = d;
         noteMainDepth(worker, d);
         sendDepth(worker);
         root->depth = d - 1;
         int32_t score = rootSearch(worker, root, -kInfinity, kInfinity);
-        if (score > worker.refScore || d < 4)
-            worker.refScore = score;
+        if (score > rule.refScore || d < 4)
+            rule.refScore = score;
         else
-            worker.refScore = (score + worker.refScore) / 2;
-        worker.control->canStop = !worker.scoreDropped;
-        guiDebugPrint("# scoreDropped=%d rootChanged=%d stopPrev=%d => canStop=%d\n", worker.scoreDropped, worker.rootChanged,
-                 worker.stopPrev, worker.control->canStop);
-        worker.stopPrev = worker.scoreDropped;
+            rule.refScore = (score + rule.refScore) / 2;
+        rule.canStop = !rule.scoreDropped;
+        guiDebugPrint("# scoreDropped=%d rootChanged=%d stopPrev=%d => canStop=%d\n", rule.scoreDropped, rule.rootChanged,
+                 rule.stopPrev, rule.canStop);
+        rule.stopPrev = rule.scoreDropped;
         savePV(worker);
         if (searchStopped(worker)) return;
         if (score >= kInfinity || score <= -kInfinity) {
@@ -269,36 +282,49 @@ void iterate(SearchWorker& worker) {
             savePV(worker);
             if (searchStopped(worker)) return;
         }
-        worker.lastScore = score;
-        worker.lastBound = kReportExact;
+        main.lastScore = score;
+        main.lastBound = kReportExact;
         if (score == kMateInOne || score == kMatedAtRoot) return;
-        if (mateLimitReached(*worker.control, score)) return;
-        int state = worker.control->engineState;
+        if (mateLimitReached(limits, score)) return;
+        int state = main.engine->engineState;
         if (score == previousScore && score > kLongMate && state != kAnalysing) return;
         bool singleMove = worker.rootMoveCount == 1 && d >= 6;
         if (singleMove && state == kThinking) return;
-        if (!singleMove && state == kThinking && worker.control->clockMode != kExactMoveTime) {
+        if (!singleMove && state == kThinking && main.timeControl->clockMode != kExactMoveTime) {
             int64_t now = msClock();
-            int64_t used = now - worker.control->searchStart;
-            int64_t remaining = worker.control->softDeadline - now;
-            if (worker.control->canStop && !worker.rootChanged && used > remaining) {
+            int64_t used = now - main.deadlines.searchStart;
+            int64_t remaining = main.deadlines.softDeadline - now;
+            if (rule.canStop && !rule.rootChanged && used > remaining) {
                 guiDebug("time : used=%lld remaining =%lld", static_cast<long long>(used), static_cast<long long>(remaining));
                 return;
             }
         }
-        if ((state == kThinking || state == kPondering) && worker.control->depthLimit > 0 && worker.control->depthLimit <= d) return;
+        if ((state == kThinking || state == kPondering) && limits.depthLimit > 0 && limits.depthLimit <= d) return;
         if (d >= kMaxIterations) return;
         previousScore = score;
     }
 }
 
+// What the pass hands up: the root variation's first two moves, the last
+// reported score, and whether a stop or the clock ended it.
+SearchOutcome outcomeOf(const SearchWorker& worker) {
+    const PlyRecord* root = worker.pos.ply;
+    SearchOutcome outcome{};
+    if (root->pvLength >= 1) outcome.best = root->pv[0].move;
+    if (root->pvLength >= 2) outcome.ponder = root->pv[1].move;
+    outcome.score = worker.main->lastScore;
+    outcome.end = worker.stop->stopRequest ? kSearchStopped : worker.stop->timeUp ? kSearchOutOfTime : kSearchFinished;
+    return outcome;
+}
+
 }  // namespace
 
-void runIterations(SearchWorker& worker) {
+SearchOutcome runIterations(SearchWorker& worker) {
     prepareIterations(worker);
     startHelpers(worker);
     iterate(worker);
     stopHelpers(worker);
+    return outcomeOf(worker);
 }
 
 // SAN text of a move of the record's current move list.
@@ -362,7 +388,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
             score = -zwSearch(worker, child, -alpha - 1, -alpha);
             if (score > alpha && !searchStopped(worker)) {
                 worker.stats.pvReSearches++;
-                worker.rootChanged = true;
+                if (worker.main) worker.main->stopRule.rootChanged = true;
                 child->depth = childDepth;
                 score = -pvSearch(worker, child, -beta, -alpha);
             }
@@ -386,7 +412,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
         rm.scored = true;
         reportPV(worker, worker.iterDepth, score, kReportExact);
         alpha = score;
-        if (msClock() - worker.control->searchStart > 1000) sendSearchStats(worker);
+        if (worker.main && msClock() - worker.main->deadlines.searchStart > 1000) sendSearchStats(worker);
     }
 
     for (int i = 0; i < worker.rootMoves.count; i++) {
@@ -394,7 +420,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
         worker.rootMoves.moves[i].scored = false;
     }
     if (worker.rootMoves.count == 0) best = root->checkCount ? kMatedAtRoot : 0;
-    if (!worker.control->timeUp) ttStore(worker, root, bestMove, best, windowAlpha, beta, 1);
+    if (!worker.stop->timeUp) ttStore(worker, root, bestMove, best, windowAlpha, beta, 1);
     return best;
 }
 

@@ -11,8 +11,24 @@ struct SearchWorker;
 // Waits first until the helpers of the previous pass have stopped.
 void startPass(SearchWorker& worker);
 
-// Iterative deepening of the pass until a stop rule, the clock or a command ends it.
-void runIterations(SearchWorker& worker);
+// How a search pass ended: by itself (a rule, its depth, a mate), by the
+// clock or node limit, or by a stop from the engine layer.
+enum SearchEnd : int32_t { kSearchFinished = 0, kSearchOutOfTime = 1, kSearchStopped = 2 };
+
+// SearchOutcome: what a pass hands up to the engine layer.
+//   best, ponder   first two moves of the root variation (0: none)
+//   score          score of the last reported variation, from the side to move's view
+//   end            how the pass ended
+struct SearchOutcome {
+    Move best;
+    Move ponder;
+    int32_t score;
+    SearchEnd end;
+};
+
+// Iterative deepening of the pass until a stop rule, the clock or a command
+// ends it; returns its outcome.
+SearchOutcome runIterations(SearchWorker& worker);
 
 // SAN text of a move of the record's current move list (coordinates when it is not in the list).
 void moveSan(SearchWorker& worker, PlyRecord* record, Move move, char* text);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/clock.h"
+#include "base/gui_link.h"
 #include "base/output.h"
 #include "search/pool.h"
 #include "search/worker.h"
@@ -15,7 +16,7 @@ namespace {
 int32_t notBelowZero(int64_t milliseconds) { return int32_t(std::clamp<int64_t>(milliseconds, 0, INT32_MAX)); }
 
 // A deadline this long after the search's start.
-int64_t deadlineAfter(const SearchControl& control, int64_t milliseconds) { return control.searchStart + milliseconds; }
+int64_t deadlineAfter(const Deadlines& deadlines, int64_t milliseconds) { return deadlines.searchStart + milliseconds; }
 
 // Hard budget of a fixed time per move.
 int64_t fixedMoveBudget(int64_t perMove) {
@@ -27,26 +28,26 @@ int64_t fixedMoveBudget(int64_t perMove) {
 
 // Moves left in the current control; the xboard count follows the game.
 int64_t movesToGo(const SearchWorker& worker) {
-    int64_t perControl = worker.control->movesPerControl;
-    if (worker.control->uciMode) return perControl;
+    int64_t perControl = worker.main->timeControl->movesPerControl;
+    if (guiLink.protocol == kUci) return perControl;
     int64_t done = int64_t(worker.pos.game.fullMoveNumber - 1) + worker.pos.game.historyLength / 2;
     return perControl - done % perControl;
 }
 
 int64_t wholeGameBase(const SearchWorker& worker, int64_t remaining) {
-    int64_t increment = worker.control->incrementTime;
+    int64_t increment = worker.main->timeControl->incrementTime;
     if (increment == 0) return remaining / kMovesHorizon;
     return increment + (remaining - increment) / kMovesHorizon;
 }
 
 void endAtHardDeadline(SearchWorker& worker) {
     guiDebug("time limit reached ...");
-    worker.control->timeUp = true;
+    worker.stop->timeUp = true;
 }
 
 }  // namespace
 
-void setTimeControl(SearchControl& control, int32_t moves, int32_t base, int32_t increment) {
+void setTimeControl(TimeControl& control, int32_t moves, int32_t base, int32_t increment) {
     control.clockMode = moves == 0 ? kWholeGame : moves == 1 ? kFixedTimePerMove : kMovesPerControl;
     control.movesPerControl = moves;
     control.baseTime = base;
@@ -54,28 +55,35 @@ void setTimeControl(SearchControl& control, int32_t moves, int32_t base, int32_t
     guiDebug(" setting time control with cmodes=%d tmbase=%d tmincr=%d", moves, base, control.incrementTime);
 }
 
-void setMoveTime(SearchControl& control, int32_t milliseconds) {
+void setMoveTime(TimeControl& control, int32_t milliseconds) {
     control.clockMode = kExactMoveTime;
     control.baseTime = milliseconds;
 }
 
+void moveNow(MainSearch& main) {
+    main.stopRule.canStop = true;
+    main.deadlines.softDeadline = main.deadlines.hardDeadline = main.deadlines.searchStart;
+}
+
 void allocateTime(SearchWorker& worker, bool ponderHit) {
-    SearchControl& control = *worker.control;
-    int64_t overhead = control.settings.moveOverhead;
-    int64_t remaining = notBelowZero(int64_t(control.clockOwn) - kClockReserve - overhead);
+    MainSearch& main = *worker.main;
+    Deadlines& deadlines = main.deadlines;
+    const TimeControl& control = *main.timeControl;
+    int64_t overhead = main.settings->moveOverhead;
+    int64_t remaining = notBelowZero(int64_t(worker.limits->clockOwn) - kClockReserve - overhead);
     int64_t perMove = notBelowZero(int64_t(control.baseTime) - overhead);
     int64_t base;
     switch (control.clockMode) {
     case kFixedTimePerMove:
-        control.hardDeadline = deadlineAfter(control, fixedMoveBudget(perMove));
-        control.softDeadline = deadlineAfter(control, perMove / 2);
+        deadlines.hardDeadline = deadlineAfter(deadlines, fixedMoveBudget(perMove));
+        deadlines.softDeadline = deadlineAfter(deadlines, perMove / 2);
         return;
     case kExactMoveTime:
-        control.hardDeadline = control.softDeadline = deadlineAfter(control, notBelowZero(perMove - kAnswerSlack));
+        deadlines.hardDeadline = deadlines.softDeadline = deadlineAfter(deadlines, notBelowZero(perMove - kAnswerSlack));
         return;
     case kMovesPerControl:
         // A count below 1 cannot be spread over: the whole clock is left, as in a whole game.
-        if (worker.control->movesPerControl < 1) {
+        if (control.movesPerControl < 1) {
             base = wholeGameBase(worker, remaining);
         } else {
             base = remaining / std::min<int64_t>(movesToGo(worker), kMovesHorizon);
@@ -90,51 +98,56 @@ void allocateTime(SearchWorker& worker, bool ponderHit) {
     int64_t softCap = remaining / kSoftShareDivisor;
     int32_t limit = int32_t(remaining / kHardShareDivisor);
     int32_t budget = int32_t(std::min(ponderHit ? base + base / kPonderHitDivisor : base, softCap));
-    worker.control->softDeadline = worker.control->searchStart + budget;
-    worker.control->hardDeadline = worker.control->searchStart + limit;
-    guiDebug(" setting time tmBase=%d tmLimit=%d, tmUs=%d from=%s", budget, limit, worker.control->clockOwn,
+    deadlines.softDeadline = deadlines.searchStart + budget;
+    deadlines.hardDeadline = deadlines.searchStart + limit;
+    guiDebug(" setting time tmBase=%d tmLimit=%d, tmUs=%d from=%s", budget, limit, worker.limits->clockOwn,
              ponderHit ? "ponder" : "nowhere");
 }
 
 bool checkHardDeadline(SearchWorker& worker) {
-    if (worker.iterDepth == 1 || worker.control->engineState != kThinking) return false;
-    if (msClock() < worker.control->hardDeadline) return false;
+    const MainSearch& main = *worker.main;
+    if (worker.iterDepth == 1 || main.engine->engineState != kThinking) return false;
+    if (msClock() < main.deadlines.hardDeadline) return false;
     endAtHardDeadline(worker);
     return true;
 }
 
 void checkTime(SearchWorker& worker) {
     if (worker.iterDepth == 1) return;
+    const MainSearch& main = *worker.main;
     int64_t now = msClock();
-    if (worker.control->engineState == kPondering || worker.control->engineState == kIdle) return;
+    int32_t state = main.engine->engineState;
+    if (state == kPondering || state == kIdle) return;
     sendInfoLine(worker, false);
-    if (worker.control->engineState != kThinking) return;
-    if (now >= worker.control->hardDeadline) {
+    if (state != kThinking) return;
+    if (now >= main.deadlines.hardDeadline) {
         endAtHardDeadline(worker);
-    } else if (now >= worker.control->softDeadline) {
-        if (worker.control->canStop) worker.control->timeUp = true;
-    } else if (worker.control->nodeLimit != 0 && searchNodes(worker) > worker.control->nodeLimit) {
-        worker.control->timeUp = true;
+    } else if (now >= main.deadlines.softDeadline) {
+        if (main.stopRule.canStop) worker.stop->timeUp = true;
+    } else if (worker.limits->nodeLimit != 0 && searchNodes(worker) > worker.limits->nodeLimit) {
+        worker.stop->timeUp = true;
     }
 }
 
 void applyScoreDrop(SearchWorker& worker, int depth, int32_t score, Move firstMove) {
+    StopRule& rule = worker.main->stopRule;
+    const Deadlines& deadlines = worker.main->deadlines;
     if (depth < 2) {
-        worker.scoreDropped = false;
+        rule.scoreDropped = false;
         return;
     }
-    if (firstMove != worker.prevBestMove) worker.rootChanged = true;
-    int32_t drop = worker.refScore - score;
+    if (firstMove != rule.prevBestMove) rule.rootChanged = true;
+    int32_t drop = rule.refScore - score;
     int64_t now = msClock();
     if (drop >= kScoreDropLimit) {
-        worker.scoreDropped = true;
-        worker.control->canStop = false;
+        rule.scoreDropped = true;
+        rule.canStop = false;
     } else {
-        worker.scoreDropped = false;
-        if (drop >= kScoreDropEarly && now - worker.control->searchStart < worker.control->softDeadline - now) {
-            worker.scoreDropped = true;
-            worker.control->canStop = false;
+        rule.scoreDropped = false;
+        if (drop >= kScoreDropEarly && now - deadlines.searchStart < deadlines.softDeadline - now) {
+            rule.scoreDropped = true;
+            rule.canStop = false;
         }
     }
-    worker.prevBestMove = firstMove;
+    rule.prevBestMove = firstMove;
 }

@@ -4,7 +4,8 @@
 
 #include "board/position.h"
 
-struct SearchControl;
+struct MainSearch;
+struct TimeControl;
 struct SearchWorker;
 
 // Clock modes of setTimeControl.
@@ -15,11 +16,15 @@ constexpr int32_t kExactMoveTime = 3;  // UCI "go movetime": the whole time, nev
 
 // Time control of `level` and `st`: moves per control (0 whole game, 1 fixed
 // time per move), base time and increment in milliseconds.
-void setTimeControl(SearchControl& control, int32_t moves, int32_t base, int32_t increment);
+void setTimeControl(TimeControl& control, int32_t moves, int32_t base, int32_t increment);
 
 // UCI "go movetime": thinks the given milliseconds, less the move overhead
 // and the time an answer takes to go out once the deadline is seen.
-void setMoveTime(SearchControl& control, int32_t milliseconds);
+void setMoveTime(TimeControl& control, int32_t milliseconds);
+
+// A playing search ends at its next look at the clock: the stop rule allows
+// it and both deadlines become the search's start.
+void moveNow(MainSearch& main);
 
 // Sets the soft and hard deadlines of a playing search from searchStart; the
 // ponder flag grants the allowance of an xboard ponder hit. The move

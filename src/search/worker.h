@@ -10,13 +10,22 @@
 struct WorkerPool;
 
 // The records of a search. A search is run by one or more workers: each has
-// a SearchWorker of its own and searches the same root, and all of them read
-// one SearchControl and share the transposition table (search/tt.h). The
-// engine layer creates both records and hands them down by reference. The
-// one table at file scope is the transposition table (search/tt.cpp), shared
-// by every worker; the search keeps nothing else there.
+// a SearchWorker of its own and searches the same root, and all of them
+// share the transposition table (search/tt.h). The engine layer creates every
+// record and hands them down by reference; each has one owner:
+//
+//   SearchLimits     the engine layer: the limits of one search; every worker reads them
+//   TimeControl      the engine layer: the game's time control; the main worker reads it
+//   SearchSettings   the engine layer: the options the search obeys; the main worker reads them
+//   EngineStatus     the engine layer: its state and xboard's post switch; the main worker reads them
+//   StopFlags        shared: the engine layer and the main worker set them, every worker reads them
+//   MainSearch       the main worker: its clock, stop rule, reports and lines; helpers have none
+//   SearchWorker     each worker its own
+//
+// The one table at file scope is the transposition table (search/tt.cpp),
+// shared by every worker; the search keeps nothing else there.
 
-// States of the engine thread (SearchControl::engineState).
+// States of the engine thread (EngineStatus::engineState).
 enum EngineState : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdle = 3 };
 
 // SearchSettings: the engine options the search obeys, turned into values by
@@ -41,48 +50,83 @@ struct SearchHooks {
     void* owner;
 };
 
-// SearchControl: the limits and stop flags of the running search, one for
-// all its workers.
+// SearchLimits: the limits of one search, set by the engine layer before it
+// starts (a command the poll dispatches may change them while it runs).
 //   clockOwn, clockOpp    clocks (ms) passed with the last think
-//   searchStart           ms since start-up when the search began
-//   softDeadline, hardDeadline  the two time limits of the search
-//   canStop               the time check may end the search now
-//   clockMode, movesPerControl, baseTime, incrementTime  time control in force
 //   depthLimit            0 = no limit; nodeLimit likewise
-//   engineState           0 thinking, 1 analysing (and perft), 2 pondering, 3 idle
-//   stopRequest           the running search must unwind now
-//   timeUp                the clock or node limit ended the search
-//   helpersStop           the main worker is done: the helpers unwind
-//   pool                  the helper workers (null: the main worker searches alone)
-//   postEnabled           xboard: send thinking lines
-//   uciMode               the GUI speaks UCI (set by the uci command)
 //   mateLimit             UCI "go mate": a proven mate in this many moves or fewer ends the search (0 = none)
 //   searchMoves, searchMoveCount  UCI "go searchmoves": the only root moves to search (none = all)
-struct SearchControl {
+struct SearchLimits {
     int32_t clockOwn;
     int32_t clockOpp;
-    int64_t searchStart;
-    int64_t softDeadline;
-    int64_t hardDeadline;
-    bool canStop;
+    int32_t depthLimit;
+    uint64_t nodeLimit;
+    int32_t mateLimit;
+    char searchMoves[kMaxRootMoves][8];
+    int32_t searchMoveCount;
+};
+
+// TimeControl: the game's time control in force (setTimeControl, setMoveTime).
+//   clockMode, movesPerControl, baseTime, incrementTime
+struct TimeControl {
     int32_t clockMode;
     int32_t movesPerControl;
     int32_t baseTime;
     int32_t incrementTime;
-    int32_t depthLimit;
-    uint64_t nodeLimit;
+};
+
+// EngineStatus: what the engine layer tells the main worker about itself; its
+// command handlers change it, also while the search polls.
+//   engineState   0 thinking, 1 analysing (and perft), 2 pondering, 3 idle
+//   postEnabled   xboard: send thinking lines
+struct EngineStatus {
     int32_t engineState;
+    bool postEnabled;
+};
+
+// StopFlags: one set for all the workers of a search.
+//   stopRequest   the running search must unwind now (the engine layer)
+//   timeUp        the clock or node limit ended the search (the main worker)
+//   helpersStop   the main worker is done: the helpers unwind
+struct StopFlags {
     std::atomic<bool> stopRequest;
     std::atomic<bool> timeUp;
     std::atomic<bool> helpersStop;
-    bool postEnabled;
-    bool uciMode;
-    int32_t mateLimit;
-    char searchMoves[kMaxRootMoves][8];
-    int32_t searchMoveCount;
-    SearchSettings settings;
-    SearchHooks hooks;
-    WorkerPool* pool;
+};
+
+// Deadlines: the clock of the running search, set by allocateTime.
+//   searchStart           ms since start-up when the search began
+//   softDeadline, hardDeadline  the two time limits of the search
+struct Deadlines {
+    int64_t searchStart;
+    int64_t softDeadline;
+    int64_t hardDeadline;
+};
+
+// StopRule: when the main worker may end a playing search early.
+//   canStop               the time check may end the search now
+//   scoreDropped, stopPrev, rootChanged   inputs of the stop rule
+//   refScore, prevBestMove   reference score and first move of the score-drop rule
+struct StopRule {
+    bool canStop;
+    bool scoreDropped;
+    bool stopPrev;
+    bool rootChanged;
+    int32_t refScore;
+    Move prevBestMove;
+};
+
+// ReportTimers: earliest times of the next UCI info and current line; never reset.
+struct ReportTimers {
+    int64_t nextInfoTime;
+    int64_t nextCurrLineTime;
+};
+
+// CurrentMove: the root move being searched; `number` is 1-based.
+struct CurrentMove {
+    int32_t number;
+    char san[16];
+    char text[16];
 };
 
 // Counters and replies are indexed by 16 * destination + move kind.
@@ -207,35 +251,55 @@ constexpr int kMaxMultiPv = 64;
 // The previous search's variation by ply (entry 0 unused).
 constexpr int kPrevPvSize = 130;
 
+// MainSearch: what only the main worker keeps. Created zero-filled by the
+// engine layer, which points it at its own records once.
+//   timeControl, settings, engine   the engine layer's records, read only
+//   hooks                 the way up to the engine layer
+//   deadlines, stopRule, timers, current   as above
+//   lastScore, lastBound  last reported variation (bound 0 exact, 1 fail high, 2 fail low)
+//   tbhits                bitbase hits reported by the last info line
+//   lines                 the best root lines of the running iteration, best first
+struct MainSearch {
+    const TimeControl* timeControl;
+    const SearchSettings* settings;
+    const EngineStatus* engine;
+    SearchHooks hooks;
+    Deadlines deadlines;
+    StopRule stopRule;
+    ReportTimers timers;
+    CurrentMove current;
+    int32_t lastScore;
+    int32_t lastBound;
+    int32_t tbhits;
+    RootLine lines[kMaxMultiPv];
+};
+
 // SearchWorker: everything one searching worker writes. Created zero-filled
-// by the engine layer; `control` points at the search's shared record.
+// by the engine layer.
 //
 //   pos                   board, ply stack, move stack and game record; the
 //                         main worker's position is the game's own
+//   limits, stop, pool    the search's limits, stop flags and helper workers (null: the main worker searches alone)
+//   main                  the main worker's own record; null in the helpers
 //   helperIndex           0 for the main worker, 1.. for the helpers
 //   eval                  the evaluation's scratch, counters, cache and pawn hash
 //   nodeCount             nodes of the running search
 //   nextPoll              node count of the next look at the clock or the GUI's commands
 //   nextCommandPoll       node count of the next look at the GUI's commands
-//   rootMoveCount         legal root moves; currentMoveNumber is 1-based
-//   currentMoveSan, currentMoveText   SAN and coordinates of the root move being searched
+//   rootMoveCount         legal root moves
 //   iterDepth, selDepth   depth of the running iteration, deepest ply reached
-//   scoreDropped, stopPrev, rootChanged   inputs of the stop rule
-//   lastScore, lastBound  last reported variation (bound 0 exact, 1 fail high, 2 fail low)
-//   refScore, prevBestMove   reference score and first move of the score-drop rule
-//   tbhits                bitbase hits reported by the last info line
 //   ttStoreEnabled        stores keep their depth (off: move hints only)
 //   killers, history, counterMoves, triedMoves   move-ordering knowledge
 //   rootMoves             the root move list of the running search
-//   lines                 the best root lines of the running iteration, best first
 //   prevPV                the previous search's variation; survives between searches
 //   stats                 counters of the running pass
-//   nextInfoTime, nextCurrLineTime   earliest times of the next UCI info and
-//                         current line; never reset
 //   ttCopies              the entries the table probes handed out, by ply
 struct SearchWorker {
     Position pos;
-    SearchControl* control;
+    const SearchLimits* limits;
+    StopFlags* stop;
+    WorkerPool* pool;
+    MainSearch* main;
     int32_t helperIndex;
     EvalWorker eval;
 
@@ -243,19 +307,8 @@ struct SearchWorker {
     uint64_t nextPoll;
     uint64_t nextCommandPoll;
     int32_t rootMoveCount;
-    int32_t currentMoveNumber;
-    char currentMoveSan[16];
-    char currentMoveText[16];
     int32_t iterDepth;
     int32_t selDepth;
-    bool scoreDropped;
-    bool stopPrev;
-    bool rootChanged;
-    int32_t lastScore;
-    int32_t lastBound;
-    int32_t refScore;
-    Move prevBestMove;
-    int32_t tbhits;
     bool ttStoreEnabled;
 
     KillerTable killers;
@@ -263,10 +316,7 @@ struct SearchWorker {
     CounterMoveTable counterMoves;
     TriedMoves triedMoves;
     RootMoveList rootMoves;
-    RootLine lines[kMaxMultiPv];
     MoveEntry prevPV[kPrevPvSize];
     SearchStats stats;
-    int64_t nextInfoTime;
-    int64_t nextCurrLineTime;
     TTEntry ttCopies[kMaxPly + 1];
 };

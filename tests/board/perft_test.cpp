@@ -27,7 +27,7 @@ EngineContext& testContext() {
 uint64_t searchCount(const std::string& fen, int depth) {
     EngineContext& ctx = testContext();
     setBoard(ctx.worker.pos, fen.c_str());
-    ctx.control.stopRequest = ctx.control.timeUp = false;
+    ctx.stop.stopRequest = ctx.stop.timeUp = false;
     ctx.worker.nodeCount = 0;
     ctx.worker.nextPoll = ~uint64_t(0);
     ctx.worker.pos.ply[0].depth = depth;
@@ -99,10 +99,10 @@ TEST(Perft, CounterStopsWhenAStopIsRequested) {
     ctx.worker.pos.ply[0].depth = 3;
     ctx.worker.nodeCount = 0;
     ctx.worker.nextPoll = 0;
-    ctx.control.stopRequest = true;
-    ctx.control.engineState = kIdle;
+    ctx.stop.stopRequest = true;
+    ctx.status.engineState = kIdle;
     EXPECT_EQ(perftSearch(ctx, ctx.worker.pos.ply), 0u);
-    ctx.control.stopRequest = false;
+    ctx.stop.stopRequest = false;
 }
 
 TEST(Perft, CommandPrintsOneLinePerDepth) {
@@ -114,7 +114,7 @@ TEST(Perft, CommandPrintsOneLinePerDepth) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], "1\t0.0 \t         20          1k");
     EXPECT_EQ(out[1], "2\t0.0 \t        400          1k");
-    EXPECT_EQ(ctx.control.engineState, kIdle);
+    EXPECT_EQ(ctx.status.engineState, kIdle);
     EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
 }
 

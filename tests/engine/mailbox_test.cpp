@@ -41,13 +41,13 @@ int cmdHold(EngineContext&, const char*, char**, int, bool) {
 // Stands for a search: polls the mailbox until stopped or until it is done.
 int cmdWork(EngineContext& ctx, const char*, char**, int, bool) {
     releaseSlot();
-    ctx.control.stopRequest = false;
+    ctx.stop.stopRequest = false;
     workRunning = true;
-    for (int i = 0; i < 400 && !ctx.control.stopRequest; ++i) {
+    for (int i = 0; i < 400 && !ctx.stop.stopRequest; ++i) {
         pollCommand(ctx);
         std::this_thread::sleep_for(1ms);
     }
-    workWasStopped = ctx.control.stopRequest.load();
+    workWasStopped = ctx.stop.stopRequest.load();
     workRunning = false;
     return 0;
 }

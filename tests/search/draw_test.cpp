@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/answer.h"
 #include "search/draw.h"
 #include "search_helpers.h"
 
@@ -15,7 +16,7 @@ void play(EngineContext& ctx, std::initializer_list<const char*> moves) {
 
 std::string drawLine(EngineContext& ctx) {
     testing::internal::CaptureStdout();
-    checkGameDraw(ctx.worker);
+    checkGameDraw(ctx.worker.pos);
     return testing::internal::GetCapturedStdout();
 }
 

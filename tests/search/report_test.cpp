@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/answer.h"
 #include "search/quiesce.h"
 #include "search/report.h"
 #include "search_helpers.h"
@@ -107,14 +108,13 @@ TEST(Results, MateStalemateAndReasons) {
 
 TEST(InfoLines, OnlyUnderUci) {
     EngineContext& ctx = setUpEngine("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    ctx.control.searchStart = msClock() - 50;
+    ctx.main.deadlines.searchStart = msClock() - 50;
     ctx.worker.nodeCount = 1000;
     ctx.worker.iterDepth = 3;
     testing::internal::CaptureStdout();
     sendInfoLine(ctx.worker, true);
     sendDepth(ctx.worker);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
     testing::internal::CaptureStdout();
     sendInfoLine(ctx.worker, true);
@@ -150,15 +150,15 @@ TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
     root->pv[1] = {moves[1], 0};
     root->pv[2] = {moves[2], kQuiesceMark};
     root->depth = 4;
-    ctx.control.postEnabled = true;
-    ctx.control.searchStart = msClock();
+    ctx.status.postEnabled = true;
+    ctx.main.deadlines.searchStart = msClock();
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 5, 31, kReportExact);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.substr(0, 1), "\n");
     EXPECT_NE(out.find("5 31 0 0 e4 e5 Nf3\n"), std::string::npos) << out;
-    EXPECT_EQ(ctx.worker.lastScore, 31);
-    EXPECT_EQ(ctx.worker.prevBestMove, moves[0]);
+    EXPECT_EQ(ctx.main.lastScore, 31);
+    EXPECT_EQ(ctx.main.stopRule.prevBestMove, moves[0]);
     EXPECT_EQ(root->depth, 4);
     ASSERT_NE(ttProbe(ctx.worker, root), nullptr);
     EXPECT_EQ(ttMove(*ttProbe(ctx.worker, root)), moves[0]);
@@ -166,12 +166,12 @@ TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
     EXPECT_EQ(ttProbe(ctx.worker, &third), nullptr) << "the quiescence move is not stored";
 
     // Nothing is printed without "post" under xboard, but the score is still taken.
-    ctx.control.postEnabled = false;
+    ctx.status.postEnabled = false;
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 5, 44, kReportFailHigh);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(ctx.worker.lastScore, 44);
-    EXPECT_EQ(ctx.worker.lastBound, kReportFailHigh);
+    EXPECT_EQ(ctx.main.lastScore, 44);
+    EXPECT_EQ(ctx.main.lastBound, kReportFailHigh);
 }
 
 TEST(ReportPV, UciCoordinatesAndMate) {
@@ -180,9 +180,8 @@ TEST(ReportPV, UciCoordinatesAndMate) {
     Move mate = findMove(ctx, root, "a1a8");
     root->pvLength = 1;
     root->pv[0] = {mate, 0};
-    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
-    ctx.control.searchStart = msClock();
+    ctx.main.deadlines.searchStart = msClock();
     ctx.worker.selDepth = 2;
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 2, 32766, kReportExact);
@@ -199,15 +198,13 @@ TEST(ReportPV, PromotionInEachProtocol) {
     root->pvLength = 1;
     root->pv[0] = {findMove(ctx, root, "b7b8N"), 0};
     ASSERT_NE(root->pv[0].move, 0u);
-    ctx.control.searchStart = msClock();
-    ctx.control.uciMode = true;
+    ctx.main.deadlines.searchStart = msClock();
     guiLink.protocol = kUci;
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 1, 300, kReportExact);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" pv b7b8n\n"), std::string::npos) << out;
-    ctx.control.uciMode = false;
-    ctx.control.postEnabled = true;
+    ctx.status.postEnabled = true;
     guiLink.protocol = kXboard2;
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 1, 300, kReportExact);
@@ -217,11 +214,11 @@ TEST(ReportPV, PromotionInEachProtocol) {
 
 TEST(OpponentMated, CheckWithoutAnyMove) {
     EngineContext& ctx = setUpEngine("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    EXPECT_TRUE(opponentMated(ctx.worker));
+    EXPECT_TRUE(opponentMated(ctx.worker.pos));
     setUpEngine("6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1");
-    EXPECT_FALSE(opponentMated(ctx.worker));
+    EXPECT_FALSE(opponentMated(ctx.worker.pos));
     setUpEngine("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_FALSE(opponentMated(ctx.worker)) << "stalemate is no mate";
+    EXPECT_FALSE(opponentMated(ctx.worker.pos)) << "stalemate is no mate";
 }
 
 }  // namespace

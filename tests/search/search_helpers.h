@@ -38,7 +38,7 @@ inline EngineContext& engine() {
         mailboxInit(engineCommands);
         setOptionCheck("OwnBook", false);
         takeOptionChange("OwnBook");
-        c->control.engineState = kIdle;
+        c->status.engineState = kIdle;
         return c;
     }();
     return *ctx;
@@ -48,16 +48,15 @@ inline EngineContext& engine() {
 inline EngineContext& setUpEngine(const char* fen) {
     EngineContext& ctx = engine();
     setBoard(ctx.worker.pos, fen);
-    ctx.control.engineState = kIdle;
-    ctx.control.stopRequest = ctx.control.timeUp = false;
-    ctx.control.depthLimit = 0;
-    ctx.control.nodeLimit = 0;
-    ctx.control.mateLimit = 0;
-    ctx.control.searchMoveCount = 0;
-    ctx.control.settings.moveOverhead = 0;
-    ctx.control.postEnabled = false;
+    ctx.status.engineState = kIdle;
+    ctx.stop.stopRequest = ctx.stop.timeUp = false;
+    ctx.limits.depthLimit = 0;
+    ctx.limits.nodeLimit = 0;
+    ctx.limits.mateLimit = 0;
+    ctx.limits.searchMoveCount = 0;
+    ctx.settings.moveOverhead = 0;
+    ctx.status.postEnabled = false;
     ctx.ponderEnabled = false;
-    ctx.control.uciMode = false;
     ctx.drawOffered = false;
     ctx.resign = true;
     ctx.worker.ttStoreEnabled = true;

@@ -34,9 +34,9 @@ Outcome think(EngineContext& ctx, int32_t clock = kLongClock) {
 EngineContext& position(const char* fen, int32_t depthLimit = 0) {
     EngineContext& ctx = setUpEngine(fen);
     testing::internal::CaptureStdout();
-    setTimeControl(ctx.control, 1, kLongClock, 0);
+    setTimeControl(ctx.timeControl, 1, kLongClock, 0);
     testing::internal::GetCapturedStdout();
-    ctx.control.depthLimit = depthLimit;
+    ctx.limits.depthLimit = depthLimit;
     return ctx;
 }
 
@@ -45,11 +45,11 @@ EngineContext& position(const char* fen, int32_t depthLimit = 0) {
 class PostAtDepth {
 public:
     PostAtDepth(EngineContext& ctx, const char* command, int depth)
-        : ctx(ctx), command(command), depth(depth), engineHooks(ctx.control.hooks) {
-        ctx.control.hooks = {&PostAtDepth::poll, this};
+        : ctx(ctx), command(command), depth(depth), engineHooks(ctx.main.hooks) {
+        ctx.main.hooks = {&PostAtDepth::poll, this};
     }
     ~PostAtDepth() {
-        ctx.control.hooks = engineHooks;
+        ctx.main.hooks = engineHooks;
         EXPECT_TRUE(posted) << "the search ended before depth " << depth;
     }
 
@@ -110,7 +110,7 @@ TEST(Mates, ShortMatesOfTheTacticsTableWithTheirExactScores) {
         if (t.mateIn == 0 || t.mateIn > 3) continue;
         EngineContext& ctx = position(t.fen.c_str(), 12);
         Outcome out = think(ctx);
-        EXPECT_EQ(ctx.worker.lastScore, kMateBase - 2 * t.mateIn) << t.fen;
+        EXPECT_EQ(ctx.main.lastScore, kMateBase - 2 * t.mateIn) << t.fen;
         EXPECT_TRUE(hasLine(out.lines, "move " + t.move)) << t.fen << "\n" << out.output;
         checked++;
     }
@@ -128,7 +128,7 @@ TEST(Mates, MateInOneEndsTheSearchAndIsAnnounced) {
 TEST(Mates, RepeatedMateScoreEndsAPlayingSearch) {
     EngineContext& ctx = position("2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1");
     think(ctx);
-    EXPECT_EQ(ctx.worker.lastScore, 32762);
+    EXPECT_EQ(ctx.main.lastScore, 32762);
     EXPECT_LT(ctx.worker.iterDepth, 12);
 }
 
@@ -136,7 +136,7 @@ TEST(Mates, BeingMatedDeepensWithoutDoublingTheWork) {
     EngineContext& ctx = position("4k3/8/8/8/8/8/Q7/R3K3 b - - 0 1", 30);
     think(ctx);
     EXPECT_EQ(ctx.worker.iterDepth, 30);
-    EXPECT_EQ(ctx.worker.lastScore, -32759);
+    EXPECT_EQ(ctx.main.lastScore, -32759);
     EXPECT_LT(ctx.worker.nodeCount, 12000000u) << "iteration 30 alone took 22 million nodes when the work doubled";
 }
 
@@ -145,7 +145,7 @@ TEST(GameEnd, CheckmatedOrStalematedAtTheRoot) {
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "1-0 {White mates}")) << out.output;
     EXPECT_EQ(out.output.find("move "), std::string::npos);
-    EXPECT_EQ(ctx.worker.lastScore, -32767);
+    EXPECT_EQ(ctx.main.lastScore, -32767);
 
     position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     out = think(ctx);
@@ -155,13 +155,11 @@ TEST(GameEnd, CheckmatedOrStalematedAtTheRoot) {
 
 TEST(GameEnd, UciAlwaysAnswersWithOneBestmove) {
     EngineContext& ctx = position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "bestmove 0000")) << out.output;
 
     position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3);
-    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
     out = think(ctx);
     int bestmoves = 0;
@@ -209,13 +207,13 @@ TEST(StopRules, DepthLimitStopsAPlayingSearchButNotAnAnalysis) {
 
 TEST(StopRules, NodeLimitEndsAPlayingSearchAfterIterationOne) {
     EngineContext& ctx = position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    ctx.control.nodeLimit = 30000;
+    ctx.limits.nodeLimit = 30000;
     Outcome out = think(ctx);
     EXPECT_GT(ctx.worker.nodeCount, 30000u);
     EXPECT_LT(ctx.worker.nodeCount, 45000u);
     EXPECT_GE(ctx.worker.iterDepth, 2);
     EXPECT_NE(out.output.find("move "), std::string::npos);
-    ctx.control.nodeLimit = 0;
+    ctx.limits.nodeLimit = 0;
 }
 
 TEST(StopRules, MovenowPlaysTheBestMoveSoFar) {
@@ -239,16 +237,16 @@ TEST(StopRules, AbortPlaysNothing) {
     drainDeferred(ctx);
     EXPECT_EQ(out.output.find("move "), std::string::npos);
     EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
-    EXPECT_EQ(ctx.control.engineState, kIdle);
+    EXPECT_EQ(ctx.status.engineState, kIdle);
 }
 
 TEST(Draws, FiftyMoveRuleScoresZeroInsideTheSearch) {
     EngineContext& ctx = position("4k3/8/8/8/8/8/8/R3K3 w - - 99 80", 3);
     think(ctx);
-    EXPECT_EQ(ctx.worker.lastScore, 0);
+    EXPECT_EQ(ctx.main.lastScore, 0);
     position("4k3/8/8/8/8/8/8/R3K3 w - - 0 80", 3);
     think(ctx);
-    EXPECT_GT(ctx.worker.lastScore, 300);
+    EXPECT_GT(ctx.main.lastScore, 300);
 }
 
 TEST(Draws, OfferedWithABareKingNotWhenWinning) {
@@ -269,7 +267,7 @@ TEST(Draws, OfferedWithABareKingNotWhenWinning) {
 TEST(Resign, LostPositionsAreResignedWhenAllowed) {
     const char* lost = "4k3/8/8/8/8/8/Q7/R3K3 b - - 0 1";
     EngineContext& ctx = position(lost, 4);
-    ctx.control.clockOpp = 0;
+    ctx.limits.clockOpp = 0;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "1-0 {Black resigns}")) << out.output;
     EXPECT_EQ(out.output.find("move "), std::string::npos);
@@ -291,7 +289,7 @@ TEST(Resign, LostPositionsAreResignedWhenAllowed) {
 TEST(Pondering, PondersOnTheExpectedReplyAndTakesItBack) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     ctx.ponderEnabled = true;
-    ctx.control.postEnabled = true;
+    ctx.status.postEnabled = true;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "# switching to ponder mode, previous mode was=0")) << out.output;
     size_t hint = out.output.find("\nHint: ");
@@ -300,13 +298,12 @@ TEST(Pondering, PondersOnTheExpectedReplyAndTakesItBack) {
     EXPECT_LT(move, hint);
     EXPECT_EQ(ctx.worker.pos.game.historyLength, 1) << "the pondered move is taken back";
     EXPECT_EQ(std::strlen(ctx.ponderMoveText), 4u);
-    EXPECT_EQ(ctx.control.engineState, kIdle);
+    EXPECT_EQ(ctx.status.engineState, kIdle);
 }
 
 TEST(Pondering, NotUnderUci) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     ctx.ponderEnabled = true;
-    ctx.control.uciMode = true;
     guiLink.protocol = kUci;
     Outcome out = think(ctx);
     EXPECT_EQ(out.output.find("switching to ponder mode"), std::string::npos);

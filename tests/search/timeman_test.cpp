@@ -14,11 +14,11 @@ struct Budget {
 // Deadlines relative to a search that starts at 0.
 Budget budgetFor(EngineContext& ctx, int32_t moves, int32_t base, int32_t increment, int32_t clock,
                  bool ponderHit = false) {
-    setTimeControl(ctx.control, moves, base, increment);
-    ctx.control.clockOwn = clock;
-    ctx.control.searchStart = 0;
+    setTimeControl(ctx.timeControl, moves, base, increment);
+    ctx.limits.clockOwn = clock;
+    ctx.main.deadlines.searchStart = 0;
     allocateTime(ctx.worker, ponderHit);
-    return {ctx.control.softDeadline, ctx.control.hardDeadline};
+    return {ctx.main.deadlines.softDeadline, ctx.main.deadlines.hardDeadline};
 }
 
 class TimeTest : public ::testing::Test {
@@ -29,13 +29,13 @@ protected:
 
 TEST_F(TimeTest, ModeFollowsTheMovesPerControl) {
     testing::internal::CaptureStdout();
-    setTimeControl(ctx->control, 40, 300000, 0);
-    EXPECT_EQ(ctx->control.clockMode, kMovesPerControl);
-    setTimeControl(ctx->control, 1, 5000, 0);
-    EXPECT_EQ(ctx->control.clockMode, kFixedTimePerMove);
-    setTimeControl(ctx->control, 0, 60000, 1000);
-    EXPECT_EQ(ctx->control.clockMode, kWholeGame);
-    EXPECT_EQ(ctx->control.incrementTime, 1000);
+    setTimeControl(ctx->timeControl, 40, 300000, 0);
+    EXPECT_EQ(ctx->timeControl.clockMode, kMovesPerControl);
+    setTimeControl(ctx->timeControl, 1, 5000, 0);
+    EXPECT_EQ(ctx->timeControl.clockMode, kFixedTimePerMove);
+    setTimeControl(ctx->timeControl, 0, 60000, 1000);
+    EXPECT_EQ(ctx->timeControl.clockMode, kWholeGame);
+    EXPECT_EQ(ctx->timeControl.incrementTime, 1000);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("#  setting time control with cmodes=40 tmbase=300000 tmincr=0\n"), std::string::npos);
 }
@@ -72,7 +72,7 @@ TEST_F(TimeTest, MovesPerControlSpreadsTheClockOverAtMostThirtyMoves) {
     EXPECT_EQ(b.soft, 100000 / 20);
 
     // Under UCI the moves to go are given.
-    ctx->control.uciMode = true;
+    guiLink.protocol = kUci;
     testing::internal::CaptureStdout();
     b = budgetFor(*ctx, 5, 60500, 0, 60500);
     testing::internal::GetCapturedStdout();
@@ -89,7 +89,7 @@ TEST_F(TimeTest, WholeGameWithAndWithoutIncrement) {
     EXPECT_EQ(b.soft, 59500 / 30);
     // A negative increment counts as none.
     b = budgetFor(*ctx, 0, 60000, -3000, 60000);
-    EXPECT_EQ(ctx->control.incrementTime, 0);
+    EXPECT_EQ(ctx->timeControl.incrementTime, 0);
     EXPECT_EQ(b.soft, 59500 / 30);
     EXPECT_EQ(b.hard, 59500 / 3);
     // An increment above the clock still leaves at most half of it.
@@ -102,7 +102,7 @@ TEST_F(TimeTest, PonderHitGivesAFifthMoreButAtMostHalfTheClock) {
     testing::internal::CaptureStdout();
     Budget b = budgetFor(*ctx, 0, 60000, 1000, 60000, true);
     EXPECT_EQ(b.soft, 2950 + 2950 / 5);
-    ctx->control.uciMode = true;
+    guiLink.protocol = kUci;
     b = budgetFor(*ctx, 2, 60500, 0, 60500, true);
     EXPECT_EQ(b.soft, 60000 / 2);
     std::string out = testing::internal::GetCapturedStdout();
@@ -122,9 +122,9 @@ TEST_F(TimeTest, LowOrNegativeClocksGiveNoTime) {
 TEST_F(TimeTest, NegativeMovesPerControlSpendsLikeAWholeGame) {
     testing::internal::CaptureStdout();
     for (bool uci : {false, true}) {
-        ctx->control.uciMode = uci;
+        guiLink.protocol = uci ? kUci : kXboard2;
         Budget b = budgetFor(*ctx, -5, 300000, 0, 300500);
-        EXPECT_EQ(ctx->control.clockMode, kMovesPerControl);
+        EXPECT_EQ(ctx->timeControl.clockMode, kMovesPerControl);
         EXPECT_EQ(b.soft, 300000 / 30);
         EXPECT_EQ(b.hard, 100000);
     }
@@ -135,31 +135,31 @@ TEST_F(TimeTest, MoveTimeIsThinkingTimeLessTheOverheadAndTheAnswersWay) {
     struct Row {
         int32_t moveTime, overhead, deadline;
     } rows[] = {{1000, 0, 990}, {1000, 30, 960}, {500, 200, 290}, {30, 30, 0}, {10, 5000, 0}, {-50, 0, 0}};
-    ctx->control.searchStart = 5;
+    ctx->main.deadlines.searchStart = 5;
     for (const Row& row : rows) {
-        ctx->control.settings.moveOverhead = row.overhead;
-        setMoveTime(ctx->control, row.moveTime);
-        EXPECT_EQ(ctx->control.clockMode, kExactMoveTime);
+        ctx->settings.moveOverhead = row.overhead;
+        setMoveTime(ctx->timeControl, row.moveTime);
+        EXPECT_EQ(ctx->timeControl.clockMode, kExactMoveTime);
         allocateTime(ctx->worker, false);
-        EXPECT_EQ(ctx->control.hardDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
-        EXPECT_EQ(ctx->control.softDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
+        EXPECT_EQ(ctx->main.deadlines.hardDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
+        EXPECT_EQ(ctx->main.deadlines.softDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
     }
     // Past 2^31 ms of process time the deadlines go on counting.
-    ctx->control.settings.moveOverhead = 0;
+    ctx->settings.moveOverhead = 0;
     for (int64_t start : {int64_t(INT32_MAX) - 1000, int64_t(INT32_MAX) + 1000}) {
-        ctx->control.searchStart = start;
-        setMoveTime(ctx->control, 3000);
+        ctx->main.deadlines.searchStart = start;
+        setMoveTime(ctx->timeControl, 3000);
         allocateTime(ctx->worker, false);
-        EXPECT_EQ(ctx->control.hardDeadline, start + 3000 - kAnswerSlack) << start;
-        setMoveTime(ctx->control, INT32_MAX);
+        EXPECT_EQ(ctx->main.deadlines.hardDeadline, start + 3000 - kAnswerSlack) << start;
+        setMoveTime(ctx->timeControl, INT32_MAX);
         allocateTime(ctx->worker, false);
-        EXPECT_EQ(ctx->control.hardDeadline, start + INT32_MAX - kAnswerSlack) << start;
+        EXPECT_EQ(ctx->main.deadlines.hardDeadline, start + INT32_MAX - kAnswerSlack) << start;
     }
 }
 
 TEST_F(TimeTest, TheMoveOverheadComesOffTheClockAndTheTimePerMove) {
     testing::internal::CaptureStdout();
-    ctx->control.settings.moveOverhead = 100;
+    ctx->settings.moveOverhead = 100;
     Budget b = budgetFor(*ctx, 0, 60000, 0, 60100);
     EXPECT_EQ(b.soft, 59500 / 30);
     EXPECT_EQ(b.hard, 59500 / 3);
@@ -168,7 +168,7 @@ TEST_F(TimeTest, TheMoveOverheadComesOffTheClockAndTheTimePerMove) {
     EXPECT_EQ(b.hard, 700);
     b = budgetFor(*ctx, 40, 300000, 0, 550);
     EXPECT_EQ(b.soft, 0) << "a clock inside reserve and overhead leaves no time";
-    ctx->control.settings.moveOverhead = 0;
+    ctx->settings.moveOverhead = 0;
     testing::internal::GetCapturedStdout();
 }
 
@@ -177,68 +177,68 @@ protected:
     void SetUp() override {
         TimeTest::SetUp();
         int64_t now = msClock();
-        ctx->control.searchStart = now - 100;
-        ctx->control.softDeadline = now + 60000;
-        ctx->control.hardDeadline = now + 120000;
-        ctx->control.engineState = kThinking;
+        ctx->main.deadlines.searchStart = now - 100;
+        ctx->main.deadlines.softDeadline = now + 60000;
+        ctx->main.deadlines.hardDeadline = now + 120000;
+        ctx->status.engineState = kThinking;
         ctx->worker.iterDepth = 2;
-        ctx->control.canStop = true;
-        ctx->control.timeUp = false;
+        ctx->main.stopRule.canStop = true;
+        ctx->stop.timeUp = false;
     }
     bool check() {
         testing::internal::CaptureStdout();
         checkTime(ctx->worker);
         output = testing::internal::GetCapturedStdout();
-        return ctx->control.timeUp;
+        return ctx->stop.timeUp;
     }
     std::string output;
 };
 
 TEST_F(TimeCheckTest, HardDeadlineEndsAPlayingSearch) {
     EXPECT_FALSE(check());
-    ctx->control.hardDeadline = ctx->control.softDeadline = ctx->control.searchStart;
-    ctx->control.canStop = false;
+    ctx->main.deadlines.hardDeadline = ctx->main.deadlines.softDeadline = ctx->main.deadlines.searchStart;
+    ctx->main.stopRule.canStop = false;
     EXPECT_TRUE(check());
     EXPECT_EQ(output, "# time limit reached ...\n");
 }
 
 TEST_F(TimeCheckTest, SoftDeadlineEndsItOnlyWhenTheStopRuleAllows) {
-    ctx->control.softDeadline = ctx->control.searchStart;
-    ctx->control.canStop = false;
+    ctx->main.deadlines.softDeadline = ctx->main.deadlines.searchStart;
+    ctx->main.stopRule.canStop = false;
     EXPECT_FALSE(check());
-    ctx->control.canStop = true;
+    ctx->main.stopRule.canStop = true;
     EXPECT_TRUE(check());
 }
 
 TEST_F(TimeCheckTest, FirstIterationPonderingAndAnalysisAreNeverStopped) {
-    ctx->control.hardDeadline = ctx->control.softDeadline = ctx->control.searchStart;
-    ctx->control.nodeLimit = 1;
+    ctx->main.deadlines.hardDeadline = ctx->main.deadlines.softDeadline = ctx->main.deadlines.searchStart;
+    ctx->limits.nodeLimit = 1;
     ctx->worker.nodeCount = 100;
     ctx->worker.iterDepth = 1;
     EXPECT_FALSE(check());
     ctx->worker.iterDepth = 2;
     for (int state : {kPondering, kAnalysing, kIdle}) {
-        ctx->control.engineState = state;
+        ctx->status.engineState = state;
         EXPECT_FALSE(check()) << state;
     }
 }
 
 TEST_F(TimeCheckTest, NodeLimitCountsOnlyBeforeTheSoftDeadline) {
-    ctx->control.nodeLimit = 5000;
+    ctx->limits.nodeLimit = 5000;
     ctx->worker.nodeCount = 5000;
     EXPECT_FALSE(check());
     ctx->worker.nodeCount = 5001;
     EXPECT_TRUE(check());
-    ctx->control.timeUp = false;
-    ctx->control.softDeadline = ctx->control.searchStart;
-    ctx->control.canStop = false;
+    ctx->stop.timeUp = false;
+    ctx->main.deadlines.softDeadline = ctx->main.deadlines.searchStart;
+    ctx->main.stopRule.canStop = false;
     EXPECT_FALSE(check());
 }
 
 TEST_F(TimeCheckTest, MovenowEndsTheSearchAtTheNextCheck) {
-    ctx->control.canStop = false;
-    ctx->control.softDeadline = ctx->control.hardDeadline = ctx->control.searchStart;  // what "movenow" does
-    ctx->control.canStop = true;
+    ctx->main.stopRule.canStop = false;
+    ctx->main.deadlines.softDeadline = ctx->main.deadlines.hardDeadline = ctx->main.deadlines.searchStart;  // what "movenow" does
+    ctx->main.stopRule.canStop = true;
     EXPECT_TRUE(check());
 }
 
@@ -248,8 +248,8 @@ TEST_F(TimeCheckTest, MovenowEndsTheSearchAtTheNextCheck) {
 TEST_F(TimeCheckTest, HardDeadlineIsSeenBetweenTwoCommandPolls) {
     static int polls;
     polls = 0;
-    SearchHooks engineHooks = ctx->control.hooks;
-    ctx->control.hooks.poll = [](void*) { polls++; };
+    SearchHooks engineHooks = ctx->main.hooks;
+    ctx->main.hooks.poll = [](void*) { polls++; };
     ctx->worker.nodeCount = 0;
     ctx->worker.nextPoll = kClockCheckInterval;
     ctx->worker.nextCommandPoll = 100 * kClockCheckInterval;
@@ -261,53 +261,53 @@ TEST_F(TimeCheckTest, HardDeadlineIsSeenBetweenTwoCommandPolls) {
         output = testing::internal::GetCapturedStdout();
         return nodes;
     };
-    ctx->control.hardDeadline = ctx->control.softDeadline = ctx->control.searchStart;
+    ctx->main.deadlines.hardDeadline = ctx->main.deadlines.softDeadline = ctx->main.deadlines.searchStart;
     EXPECT_LT(nodesUntilStop(), kClockCheckInterval);
     EXPECT_EQ(polls, 0);
     EXPECT_EQ(output, "# time limit reached ...\n");
 
     // Before the deadline the commands are polled on their own schedule.
-    ctx->control.timeUp = false;
-    ctx->control.hardDeadline = ctx->control.softDeadline = msClock() + 60000;
+    ctx->stop.timeUp = false;
+    ctx->main.deadlines.hardDeadline = ctx->main.deadlines.softDeadline = msClock() + 60000;
     ctx->worker.nodeCount = 0;
     ctx->worker.nextPoll = kClockCheckInterval;
     ctx->worker.nextCommandPoll = 10 * kClockCheckInterval;
     for (uint64_t i = 0; i < 10 * kClockCheckInterval; i++) countNodeAndPoll(ctx->worker, root);
     EXPECT_EQ(polls, 1);
-    EXPECT_FALSE(ctx->control.timeUp);
-    ctx->control.hooks = engineHooks;
+    EXPECT_FALSE(ctx->stop.timeUp);
+    ctx->main.hooks = engineHooks;
 }
 
 TEST_F(TimeCheckTest, ScoreDropRule) {
-    ctx->worker.refScore = 50;
-    ctx->worker.prevBestMove = 77;
-    ctx->worker.rootChanged = false;
-    ctx->worker.scoreDropped = false;
+    ctx->main.stopRule.refScore = 50;
+    ctx->main.stopRule.prevBestMove = 77;
+    ctx->main.stopRule.rootChanged = false;
+    ctx->main.stopRule.scoreDropped = false;
     applyScoreDrop(ctx->worker, 1, -500, 88);
-    EXPECT_FALSE(ctx->worker.scoreDropped);
-    EXPECT_FALSE(ctx->worker.rootChanged) << "iteration 1 changes nothing else";
-    EXPECT_TRUE(ctx->control.canStop);
+    EXPECT_FALSE(ctx->main.stopRule.scoreDropped);
+    EXPECT_FALSE(ctx->main.stopRule.rootChanged) << "iteration 1 changes nothing else";
+    EXPECT_TRUE(ctx->main.stopRule.canStop);
 
     applyScoreDrop(ctx->worker, 5, 20, 77);  // a drop of 30
-    EXPECT_TRUE(ctx->worker.scoreDropped);
-    EXPECT_FALSE(ctx->control.canStop);
-    EXPECT_FALSE(ctx->worker.rootChanged);
+    EXPECT_TRUE(ctx->main.stopRule.scoreDropped);
+    EXPECT_FALSE(ctx->main.stopRule.canStop);
+    EXPECT_FALSE(ctx->main.stopRule.rootChanged);
 
-    ctx->control.canStop = true;
+    ctx->main.stopRule.canStop = true;
     applyScoreDrop(ctx->worker, 5, 35, 88);  // 15 with little time used
-    EXPECT_TRUE(ctx->worker.scoreDropped);
-    EXPECT_FALSE(ctx->control.canStop);
-    EXPECT_TRUE(ctx->worker.rootChanged);
-    EXPECT_EQ(ctx->worker.prevBestMove, 88u);
+    EXPECT_TRUE(ctx->main.stopRule.scoreDropped);
+    EXPECT_FALSE(ctx->main.stopRule.canStop);
+    EXPECT_TRUE(ctx->main.stopRule.rootChanged);
+    EXPECT_EQ(ctx->main.stopRule.prevBestMove, 88u);
 
-    ctx->control.canStop = true;
-    ctx->control.softDeadline = msClock() + 50;  // more than half the soft budget used
+    ctx->main.stopRule.canStop = true;
+    ctx->main.deadlines.softDeadline = msClock() + 50;  // more than half the soft budget used
     applyScoreDrop(ctx->worker, 5, 35, 88);
-    EXPECT_FALSE(ctx->worker.scoreDropped);
-    EXPECT_TRUE(ctx->control.canStop);
+    EXPECT_FALSE(ctx->main.stopRule.scoreDropped);
+    EXPECT_TRUE(ctx->main.stopRule.canStop);
 
     applyScoreDrop(ctx->worker, 5, 40, 88);
-    EXPECT_FALSE(ctx->worker.scoreDropped);
+    EXPECT_FALSE(ctx->main.stopRule.scoreDropped);
 }
 
 }  // namespace
