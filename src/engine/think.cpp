@@ -69,7 +69,7 @@ bool playBookMove(EngineContext& ctx, SearchResult& result) {
 
 // Draw offers and resignation.
 constexpr int32_t kDrawOfferScoreLimit = 99;     // the engine offers a draw only when its score is at most this
-constexpr int32_t kOpponentTimeFloor = 30000;    // ms the opponent needs on its clock before the engine offers or resigns
+constexpr int32_t kOpponentTimeFloor = 30000;    // ms the opponent's clock needs for the engine to offer or resign
 constexpr int32_t kResignScore = -1200;          // a score below this may resign
 constexpr int32_t kResignMaterialDeficit = 500;  // material (pawns included) the engine must be short of to resign
 constexpr int32_t kResignHalfmoveLimit = 10;     // resign only this many plies or fewer after a capture or pawn move

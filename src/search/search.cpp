@@ -250,7 +250,8 @@ bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
     worker.main->hooks.poll(worker.main->hooks.owner);
     checkTime(worker);
     if (searchStopped(worker)) return true;
-    if (worker.main->engine->engineState == kThinking || worker.main->engine->engineState == kAnalysing) sendCurrLine(worker, record);
+    int32_t state = worker.main->engine->engineState;
+    if (state == kThinking || state == kAnalysing) sendCurrLine(worker, record);
     return false;
 }
 

@@ -79,7 +79,8 @@ void allocateTime(SearchWorker& worker, bool ponderHit) {
         deadlines.softDeadline = deadlineAfter(deadlines, perMove / 2);
         return;
     case kExactMoveTime:
-        deadlines.hardDeadline = deadlines.softDeadline = deadlineAfter(deadlines, notBelowZero(perMove - kAnswerSlack));
+        deadlines.hardDeadline = deadlineAfter(deadlines, notBelowZero(perMove - kAnswerSlack));
+        deadlines.softDeadline = deadlines.hardDeadline;
         return;
     case kMovesPerControl:
         // A count below 1 cannot be spread over: the whole clock is left, as in a whole game.

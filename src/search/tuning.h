@@ -17,7 +17,7 @@ constexpr int32_t kThreatSignal = -40000;            // a reduced parent must se
 
 // Killers.
 constexpr int kRootPly = 1;                          // ply of the root's record
-constexpr int kKillerClearAhead = 4;                 // a node clears the killers this many plies below it before its moves
+constexpr int kKillerClearAhead = 4;                 // a node clears the killers this many plies below it
 
 // Null move.
 constexpr int kNullReduction = 4;                    // plies the null move's search is shallower
@@ -60,12 +60,12 @@ constexpr int32_t kClockReserve = 500;               // ms kept back from the cl
 constexpr uint32_t kMovesHorizon = 30;               // moves a remaining clock is spread over at most
 constexpr int32_t kAnswerSlack = 10;                 // ms from a movetime deadline to the answer: one look at the clock and the unwinding
 constexpr int64_t kFixedMoveShare = 90;              // percent of a fixed time per move the hard budget starts from
-constexpr int64_t kFixedLongMove = 800;              // a fixed move's usable time above this keeps kFixedLongReserve back
+constexpr int64_t kFixedLongMove = 800;              // ms of usable fixed time above which kFixedLongReserve is kept back
 constexpr int64_t kFixedLongReserve = 200;           // ms kept back from a fixed move longer than kFixedLongMove
-constexpr int64_t kFixedShortMove = 200;             // a fixed move's usable time above this keeps kFixedShortReserve back
-constexpr int64_t kFixedShortReserve = 100;          // ms kept back from a fixed move longer than kFixedShortMove; shorter ones use half
-constexpr int64_t kHardShareDivisor = 3;             // the hard deadline of a clock search: this part of the remaining clock
-constexpr int64_t kSoftShareDivisor = 2;             // the soft deadline is never beyond this part of the remaining clock
+constexpr int64_t kFixedShortMove = 200;             // ms of usable fixed time above which kFixedShortReserve is kept back
+constexpr int64_t kFixedShortReserve = 100;          // ms kept back from a longer fixed move; a shorter one gets half
+constexpr int64_t kHardShareDivisor = 3;             // the hard deadline of a clock search: this part of the clock left
+constexpr int64_t kSoftShareDivisor = 2;             // the soft deadline is never beyond this part of the clock left
 constexpr int64_t kPonderHitDivisor = 5;             // after a ponder hit the budget grows by this part of itself
 constexpr int32_t kScoreDropLimit = 30;              // a drop of the best score by this much keeps the search going
-constexpr int32_t kScoreDropEarly = 15;              // a smaller drop of this much keeps it going while less than half the soft time is used
+constexpr int32_t kScoreDropEarly = 15;              // a drop this large does so while less than half the soft time is used

@@ -279,7 +279,7 @@ struct MainSearch {
 //
 //   pos                   board, ply stack, move stack and game record; the
 //                         main worker's position is the game's own
-//   limits, stop, pool    the search's limits, stop flags and helper workers (null: the main worker searches alone)
+//   limits, stop, pool    the search's limits, its stop flags and the helper workers (no pool: no helpers)
 //   main                  the main worker's own record; null in the helpers
 //   helperIndex           0 for the main worker, 1.. for the helpers
 //   eval                  the evaluation's scratch, counters, cache and pawn hash

@@ -237,8 +237,7 @@ TEST_F(TimeCheckTest, NodeLimitCountsOnlyBeforeTheSoftDeadline) {
 
 TEST_F(TimeCheckTest, MovenowEndsTheSearchAtTheNextCheck) {
     ctx->main.stopRule.canStop = false;
-    ctx->main.deadlines.softDeadline = ctx->main.deadlines.hardDeadline = ctx->main.deadlines.searchStart;  // what "movenow" does
-    ctx->main.stopRule.canStop = true;
+    moveNow(ctx->main);
     EXPECT_TRUE(check());
 }
 
