@@ -240,6 +240,68 @@ TEST(StopRules, AbortPlaysNothing) {
     EXPECT_EQ(ctx.status.engineState, kIdle);
 }
 
+// One playing pass straight through the search, its outcome as it hands it up.
+SearchOutcome playingPass(EngineContext& ctx) {
+    ctx.limits.clockOwn = ctx.limits.clockOpp = kLongClock;
+    ctx.status.engineState = kThinking;
+    testing::internal::CaptureStdout();
+    startPass(ctx.worker);
+    SearchOutcome outcome = runIterations(ctx.worker);
+    testing::internal::GetCapturedStdout();
+    ctx.status.engineState = kIdle;
+    return outcome;
+}
+
+std::string moveText(Move move) {
+    char text[8] = "";
+    return move ? moveToText(move, text) : "";
+}
+
+TEST(Outcome, TheSearchHandsUpItsMoveScoreAndEnd) {
+    struct Row {
+        const char* fen;
+        uint64_t nodeLimit;
+        const char* best;
+        int32_t score;
+        SearchEnd end;
+    };
+    const Row rows[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0, "a1a8", kMateInOne, kSearchFinished},
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 0, "", kMatedAtRoot, kSearchFinished},
+    };
+    for (const Row& row : rows) {
+        EngineContext& ctx = position(row.fen, 6);
+        SearchOutcome outcome = playingPass(ctx);
+        EXPECT_EQ(moveText(outcome.best), row.best) << row.fen;
+        EXPECT_EQ(outcome.score, row.score) << row.fen;
+        EXPECT_EQ(outcome.end, row.end) << row.fen;
+        EXPECT_EQ(ctx.worker.pos.game.historyLength, 0) << "the search plays nothing itself";
+    }
+}
+
+TEST(Outcome, TheNodeLimitEndsItOutOfTimeWithAMoveAndItsReply) {
+    EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    ctx.limits.nodeLimit = 30000;
+    SearchOutcome outcome = playingPass(ctx);
+    ctx.limits.nodeLimit = 0;
+    EXPECT_EQ(outcome.end, kSearchOutOfTime);
+    EXPECT_EQ(outcome.best, ctx.worker.pos.ply->pv[0].move);
+    EXPECT_EQ(outcome.ponder, ctx.worker.pos.ply->pv[1].move);
+    EXPECT_NE(outcome.ponder, 0u);
+    EXPECT_EQ(outcome.score, ctx.main.lastScore);
+}
+
+TEST(Outcome, AStopEndsItStopped) {
+    EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    SearchOutcome outcome;
+    {
+        PostAtDepth stopper(ctx, "abort", 3);
+        outcome = playingPass(ctx);
+    }
+    drainDeferred(ctx);
+    EXPECT_EQ(outcome.end, kSearchStopped);
+}
+
 TEST(Draws, FiftyMoveRuleScoresZeroInsideTheSearch) {
     EngineContext& ctx = position("4k3/8/8/8/8/8/8/R3K3 w - - 99 80", 3);
     think(ctx);
