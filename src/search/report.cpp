@@ -26,6 +26,9 @@ constexpr int kMoveTextSize = 16;  // room for a coordinate move text as the sea
 // xboard shows a mate in N moves as 100000 + N and being mated in N as -100000 - N.
 constexpr int32_t kXboardMate = 100000;
 
+constexpr int32_t kInfoInterval = 1000;      // ms between two UCI info lines, and two current lines
+constexpr int32_t kCurrMoveDelay = 1500;     // ms a search runs before it names the root move it searches
+
 bool uciProtocol() { return guiLink.protocol == kUci; }
 
 // Whether a reported score is a mate; a bound beyond the mate scores (the
@@ -152,11 +155,11 @@ void sendInfoLine(SearchWorker& worker, bool force) {
     main.tbhits = worker.eval.bitbaseHits;
     guiSend("info time %lld nodes %llu nps %llu hashfull %d tbhits %d", elapsed, nodes, nps,
             ttHashFull(worker.stats.ttNewEntries), main.tbhits);
-    main.timers.nextInfoTime = now + 1000;
+    main.timers.nextInfoTime = now + kInfoInterval;
 }
 
 void sendCurrMove(SearchWorker& worker) {
-    if (!worker.main || !uciProtocol() || msClock() - worker.main->deadlines.searchStart <= 1500) return;
+    if (!worker.main || !uciProtocol() || msClock() - worker.main->deadlines.searchStart <= kCurrMoveDelay) return;
     char text[kMoveTextSize];
     uciMoveText(worker.main->current.text, text, sizeof text);
     guiSend("info currmove %s currmovenumber %d", text, worker.main->current.number);
@@ -167,7 +170,7 @@ void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
     int64_t now = msClock();
     ReportTimers& timers = worker.main->timers;
     if (now <= timers.nextCurrLineTime) return;
-    timers.nextCurrLineTime = now + 1000;
+    timers.nextCurrLineTime = now + kInfoInterval;
     char line[kLineSize];
     size_t used = 0;
     line[0] = 0;

@@ -412,7 +412,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
         rm.scored = true;
         reportPV(worker, worker.iterDepth, score, kReportExact);
         alpha = score;
-        if (worker.main && msClock() - worker.main->deadlines.searchStart > 1000) sendSearchStats(worker);
+        if (worker.main && msClock() - worker.main->deadlines.searchStart > kStatsDelay) sendSearchStats(worker);
     }
 
     for (int i = 0; i < worker.rootMoves.count; i++) {

@@ -53,6 +53,7 @@ constexpr uint64_t kPollInterval = 10000;            // nodes between two looks 
 constexpr uint64_t kClockCheckInterval = 1024;      // nodes between two looks at the hard deadline, so that a slow build stops on time
 constexpr uint64_t kFirstPoll = 2000;                // nodes before the first look at the mailbox
 constexpr int kMaxIterations = 64;                   // deepest iteration
+constexpr int32_t kStatsDelay = 1000;                // ms a search runs before a new best root move brings the statistics lines
 constexpr int32_t kLongMate = 32267;                 // a mate score repeated beyond this ends a playing search
 
 // Time.
