@@ -22,6 +22,9 @@ struct WorkerPool;
 //   MainSearch       the main worker: its clock, stop rule, reports and lines; helpers have none
 //   SearchWorker     each worker its own
 //
+// The engine layer's records are declared here so that the search can read
+// them; they live in its EngineContext (engine/context.h).
+//
 // The one table at file scope is the transposition table (search/tt.cpp),
 // shared by every worker; the search keeps nothing else there.
 
