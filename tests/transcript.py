@@ -7,6 +7,8 @@ A case file holds one or more cases:
     args: -b0 "a b"       command-line arguments, quoted as in a shell (optional)
     timeout: 10           seconds for the whole case (optional, default 10)
     exit: 1               expected exit status (optional, default 1)
+    uci: handshake        open with "> uci" and "< uciok" (optional)
+    uci: nobook           the same, then "> setoption name OwnBook value false"
     > text                send a line to the engine (${name} is replaced)
     >+ a b c              send the first of these words that is no kept value
     >> text               the same, after decoding backslash escapes (\\r, \\t)
@@ -46,6 +48,13 @@ class Case:
         self.steps = []
 
 
+# The openings a "uci:" header puts before a case's own steps.
+UCI_OPENINGS = {
+    "handshake": [("send", "uci"), ("exact", "uciok")],
+    "nobook": [("send", "uci"), ("exact", "uciok"), ("send", "setoption name OwnBook value false")],
+}
+
+
 def parse(path):
     cases = []
     with open(path, encoding="utf-8") as handle:
@@ -65,6 +74,11 @@ def parse(path):
                 case.timeout = float(line[8:])
             elif line.startswith("exit:"):
                 case.exit = int(line[5:])
+            elif line.startswith("uci:"):
+                opening = UCI_OPENINGS.get(line[4:].strip())
+                if opening is None or case.steps:
+                    raise SystemExit(f"{path}:{number}: 'uci:' takes handshake or nobook, before the first step")
+                case.steps.extend((kind, value, number) for kind, value in opening)
             elif line.startswith(">+ "):
                 case.steps.append(("other", line[3:].split(), number))
             elif line.startswith(">> "):
