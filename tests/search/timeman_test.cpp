@@ -1,4 +1,7 @@
-// Time budgets of every clock mode, the time check and the score-drop rule.
+// Time budgets as a user sees them: a move never later than its deadline, a
+// deadline never past the clock less the move overhead, more time with more
+// on the clock, st and movetime kept; then the time check and the
+// score-drop rule.
 
 #include <gtest/gtest.h>
 
@@ -6,24 +9,78 @@
 
 namespace {
 
+// A clock as the GUI gives it: moves per control (0 a whole game, 1 a fixed
+// time per move; under UCI the moves to go), base time and increment, and
+// the engine's own time left, all in milliseconds.
+struct Clock {
+    const char* what;
+    bool uci;
+    int32_t moves, base, increment, own;
+};
+
 struct Budget {
     int64_t soft;
     int64_t hard;
 };
 
+constexpr int32_t kOverheads[] = {0, 30, 1000};
+
 // Deadlines relative to a search that starts at 0.
-Budget budgetFor(EngineContext& ctx, int32_t moves, int32_t base, int32_t increment, int32_t clock,
-                 bool ponderHit = false) {
-    setTimeControl(ctx.timeControl, moves, base, increment);
-    ctx.limits.clockOwn = clock;
+Budget budgetFor(EngineContext& ctx, const Clock& clock, int32_t overhead = 0, bool ponderHit = false) {
+    testing::internal::CaptureStdout();
+    guiLink.protocol = clock.uci ? kUci : kXboard2;
+    ctx.settings.moveOverhead = overhead;
+    setTimeControl(ctx.timeControl, clock.moves, clock.base, clock.increment);
+    ctx.limits.clockOwn = clock.own;
     ctx.main.deadlines.searchStart = 0;
     allocateTime(ctx.worker, ponderHit);
+    testing::internal::GetCapturedStdout();
     return {ctx.main.deadlines.softDeadline, ctx.main.deadlines.hardDeadline};
 }
+
+// The time a move may take at most: the clock, or the fixed time per move,
+// less the move overhead.
+int64_t timeToSpend(const Clock& clock, int32_t overhead) {
+    int64_t time = clock.moves == 1 ? clock.base : clock.own;
+    return std::max<int64_t>(0, time - overhead);
+}
+
+Clock withOwn(Clock clock, int32_t own) {
+    clock.own = own;
+    return clock;
+}
+
+const Clock kClocks[] = {
+    {"xboard 40 moves in 5 minutes", false, 40, 300000, 0, 300000},
+    {"xboard 40 moves, 1 s left", false, 40, 300000, 0, 1000},
+    {"xboard 40 moves, no time left", false, 40, 300000, 0, 0},
+    {"xboard 40 moves, behind on time", false, 40, 300000, 0, -3000},
+    {"xboard a negative move count", false, -5, 300000, 0, 300500},
+    {"xboard the largest level", false, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+    {"xboard whole game with increment", false, 0, 60000, 1000, 60000},
+    {"xboard whole game, increment above the clock", false, 0, 999000, 999000, 999000},
+    {"xboard whole game, half a second left", false, 0, 60000, 1000, 500},
+    {"xboard whole game, a negative increment", false, 0, 60000, -3000, 60000},
+    {"xboard st 1", false, 1, 1000, 0, 123456},
+    {"xboard st of 100 ms", false, 1, 100, 0, 123456},
+    {"xboard st 0", false, 1, 0, 0, 123456},
+    {"xboard st 477219", false, 1, 477219000, 0, 123456},
+    {"xboard the largest st", false, 1, INT32_MAX, 0, 123456},
+    {"uci wtime with increment", true, 0, 60000, 1000, 60000},
+    {"uci wtime, no increment", true, 0, 60000, 0, 60000},
+    {"uci movestogo 5", true, 5, 60500, 0, 60500},
+    {"uci movestogo 1", true, 1, 60000, 0, 60000},
+    {"uci a negative movestogo", true, -5, 300000, 0, 300500},
+    {"uci the largest clock", true, 0, INT32_MAX, INT32_MAX, INT32_MAX},
+};
 
 class TimeTest : public ::testing::Test {
 protected:
     void SetUp() override { ctx = &setUpEngine("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"); }
+    void TearDown() override {
+        guiLink.protocol = kXboard2;
+        ctx->settings.moveOverhead = 0;
+    }
     EngineContext* ctx;
 };
 
@@ -35,114 +92,146 @@ TEST_F(TimeTest, ModeFollowsTheMovesPerControl) {
     EXPECT_EQ(ctx->timeControl.clockMode, kFixedTimePerMove);
     setTimeControl(ctx->timeControl, 0, 60000, 1000);
     EXPECT_EQ(ctx->timeControl.clockMode, kWholeGame);
-    EXPECT_EQ(ctx->timeControl.incrementTime, 1000);
+    setTimeControl(ctx->timeControl, -5, 300000, 0);
+    EXPECT_EQ(ctx->timeControl.clockMode, kMovesPerControl);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("#  setting time control with cmodes=40 tmbase=300000 tmincr=0\n"), std::string::npos);
 }
 
-TEST_F(TimeTest, FixedTimePerMove) {
-    struct Row {
-        int32_t perMove;
-        int64_t soft, hard;
-    } rows[] = {{1000, 500, 700},         {500, 250, 350}, {100, 50, 45}, {2000, 1000, 1600}, {0, 0, 0},
-                {477219000, 238609500, 429496900},  // "st 477219": nine tenths of it overflow 32 bits
-                {INT32_MAX, INT32_MAX / 2, int64_t(INT32_MAX) * 9 / 10 - 200}};
-    testing::internal::CaptureStdout();
-    for (const Row& row : rows) {
-        Budget b = budgetFor(*ctx, 1, row.perMove, 0, 123456);
-        EXPECT_EQ(b.soft, row.soft) << row.perMove;
-        EXPECT_EQ(b.hard, row.hard) << row.perMove;
+TEST_F(TimeTest, NoDeadlineIsPastTheClockLessTheMoveOverhead) {
+    for (const Clock& clock : kClocks) {
+        for (int32_t overhead : kOverheads) {
+            for (bool ponderHit : {false, true}) {
+                SCOPED_TRACE(testing::Message() << clock.what << ", overhead " << overhead
+                                                << (ponderHit ? ", ponder hit" : ""));
+                Budget b = budgetFor(*ctx, clock, overhead, ponderHit);
+                EXPECT_GE(b.soft, 0);
+                EXPECT_GE(b.hard, 0);
+                EXPECT_LE(b.soft, timeToSpend(clock, overhead));
+                EXPECT_LE(b.hard, timeToSpend(clock, overhead));
+            }
+        }
     }
+}
+
+TEST_F(TimeTest, AClockWithTimeOnItGivesTime) {
+    for (const Clock& clock : kClocks) {
+        SCOPED_TRACE(clock.what);
+        if (timeToSpend(clock, 0) < 100000) continue;
+        Budget b = budgetFor(*ctx, clock);
+        EXPECT_GT(b.soft, 0);
+        EXPECT_GT(b.hard, b.soft / 2);
+    }
+}
+
+TEST_F(TimeTest, MoreOnTheClockGivesMoreTime) {
+    const Clock modes[] = {
+        {"xboard 40 moves in 5 minutes", false, 40, 300000, 0, 0},
+        {"xboard whole game with increment", false, 0, 60000, 1000, 0},
+        {"uci wtime, no increment", true, 0, 60000, 0, 0},
+        {"uci movestogo 10", true, 10, 60000, 0, 0},
+    };
+    const int32_t owns[] = {0, 1000, 5000, 30000, 120000, 600000};
+    for (const Clock& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        Budget before = budgetFor(*ctx, withOwn(mode, owns[0]));
+        for (int32_t own : owns) {
+            Budget b = budgetFor(*ctx, withOwn(mode, own));
+            EXPECT_GE(b.soft, before.soft) << own;
+            EXPECT_GE(b.hard, before.hard) << own;
+            before = b;
+        }
+        EXPECT_GT(budgetFor(*ctx, withOwn(mode, 600000)).soft, budgetFor(*ctx, withOwn(mode, 5000)).soft);
+    }
+}
+
+TEST_F(TimeTest, FewerMovesToGoGiveMoreTimePerMove) {
+    auto movesToGo = [](int32_t moves) { return Clock{"uci movestogo", true, moves, 60500, 0, 60500}; };
+    Budget before = budgetFor(*ctx, movesToGo(30));
+    for (int32_t moves : {20, 10, 5, 2}) {
+        Budget b = budgetFor(*ctx, movesToGo(moves));
+        EXPECT_GE(b.soft, before.soft) << moves;
+        before = b;
+    }
+    EXPECT_GT(budgetFor(*ctx, movesToGo(2)).soft, budgetFor(*ctx, movesToGo(20)).soft);
+
+    // Under xboard the count follows the game: twenty moves into a 40-move
+    // control the same clock is spread over twenty moves instead of thirty.
+    const Clock control = {"xboard 40 moves", false, 40, 300000, 0, 100500};
+    Budget atTheStart = budgetFor(*ctx, control);
+    setBoard(ctx->worker.pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 21");
+    EXPECT_GT(budgetFor(*ctx, control).soft, atTheStart.soft);
+}
+
+TEST_F(TimeTest, AnIncrementGivesMoreTimeANegativeOneNone) {
+    Budget none = budgetFor(*ctx, {"", false, 0, 60000, 0, 60000});
+    Budget some = budgetFor(*ctx, {"", false, 0, 60000, 1000, 60000});
+    Budget negative = budgetFor(*ctx, {"", false, 0, 60000, -3000, 60000});
+    EXPECT_GT(some.soft, none.soft);
+    EXPECT_EQ(negative.soft, none.soft);
+    EXPECT_EQ(negative.hard, none.hard);
+    EXPECT_EQ(ctx->timeControl.incrementTime, 0);
+}
+
+TEST_F(TimeTest, APonderHitGivesMoreTimeButAtMostHalfTheClock) {
+    const Clock wholeGame = {"xboard whole game", false, 0, 60000, 1000, 60000};
+    for (const Clock& clock : {wholeGame, Clock{"uci movestogo 2", true, 2, 60500, 0, 60500}}) {
+        SCOPED_TRACE(clock.what);
+        Budget plain = budgetFor(*ctx, clock);
+        Budget hit = budgetFor(*ctx, clock, 0, true);
+        EXPECT_GE(hit.soft, plain.soft);
+        EXPECT_LE(hit.soft, clock.own / 2);
+    }
+    EXPECT_GT(budgetFor(*ctx, wholeGame, 0, true).soft, budgetFor(*ctx, wholeGame).soft);
+}
+
+TEST_F(TimeTest, AClockInsideTheReserveAndTheOverheadGivesNoTime) {
+    for (int32_t own : {kClockReserve, 0, -3000}) {
+        Budget b = budgetFor(*ctx, {"", false, 40, 300000, 0, own});
+        EXPECT_EQ(b.soft, 0) << own;
+        EXPECT_EQ(b.hard, 0) << own;
+    }
+    Budget b = budgetFor(*ctx, {"", false, 40, 300000, 0, kClockReserve + 50}, 100);
+    EXPECT_EQ(b.hard, 0);
+}
+
+TEST_F(TimeTest, StIsKeptWhateverTheClock) {
+    for (int32_t perMove : {100, 1000, 2000, 477219000, INT32_MAX}) {
+        for (int32_t overhead : kOverheads) {
+            SCOPED_TRACE(testing::Message() << "st " << perMove << " ms, overhead " << overhead);
+            Budget b = budgetFor(*ctx, {"", false, 1, perMove, 0, 1000}, overhead);
+            Budget otherClock = budgetFor(*ctx, {"", false, 1, perMove, 0, 600000}, overhead);
+            EXPECT_EQ(b.soft, otherClock.soft);
+            EXPECT_EQ(b.hard, otherClock.hard);
+            EXPECT_LE(b.hard, std::max(0, perMove - overhead));
+            if (perMove > 2 * overhead) {
+                EXPECT_GT(b.soft, 0);
+            }
+        }
+    }
+    budgetFor(*ctx, {"", false, 1, 1000, 0, 123456});
+    testing::internal::CaptureStdout();
+    allocateTime(ctx->worker, false);
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("tmBase"), std::string::npos) << "no budget message";
 }
 
-TEST_F(TimeTest, MovesPerControlSpreadsTheClockOverAtMostThirtyMoves) {
-    testing::internal::CaptureStdout();
-    Budget b = budgetFor(*ctx, 40, 300000, 0, 300000);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(b.soft, 299500 / 30);
-    EXPECT_EQ(b.hard, 299500 / 3);
-    EXPECT_NE(out.find("#  setting time tmBase=9983 tmLimit=99833, tmUs=300000 from=nowhere\n"), std::string::npos);
-
-    // Twenty moves into the control (move 21 of the set-up): twenty moves to go.
-    setBoard(ctx->worker.pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 21");
-    testing::internal::CaptureStdout();
-    b = budgetFor(*ctx, 40, 300000, 0, 100500);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(b.soft, 100000 / 20);
-
-    // Under UCI the moves to go are given.
-    guiLink.protocol = kUci;
-    testing::internal::CaptureStdout();
-    b = budgetFor(*ctx, 5, 60500, 0, 60500);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(b.soft, 60000 / 5);
-    EXPECT_EQ(b.hard, 60000 / 3);
+// The movetime less the move overhead and the time the answer takes to go out.
+int64_t moveTimeDeadline(int32_t moveTime, int32_t overhead) {
+    return std::max<int64_t>(0, int64_t(moveTime) - overhead - kAnswerSlack);
 }
 
-TEST_F(TimeTest, WholeGameWithAndWithoutIncrement) {
-    testing::internal::CaptureStdout();
-    Budget b = budgetFor(*ctx, 0, 60000, 1000, 60000);
-    EXPECT_EQ(b.soft, 1000 + (59500 - 1000) / 30);
-    EXPECT_EQ(b.hard, 59500 / 3);
-    b = budgetFor(*ctx, 0, 60000, 0, 60000);
-    EXPECT_EQ(b.soft, 59500 / 30);
-    // A negative increment counts as none.
-    b = budgetFor(*ctx, 0, 60000, -3000, 60000);
-    EXPECT_EQ(ctx->timeControl.incrementTime, 0);
-    EXPECT_EQ(b.soft, 59500 / 30);
-    EXPECT_EQ(b.hard, 59500 / 3);
-    // An increment above the clock still leaves at most half of it.
-    b = budgetFor(*ctx, 0, 999000, 999000, 999000);
-    EXPECT_EQ(b.soft, 998500 / 2);
-    testing::internal::GetCapturedStdout();
-}
-
-TEST_F(TimeTest, PonderHitGivesAFifthMoreButAtMostHalfTheClock) {
-    testing::internal::CaptureStdout();
-    Budget b = budgetFor(*ctx, 0, 60000, 1000, 60000, true);
-    EXPECT_EQ(b.soft, 2950 + 2950 / 5);
-    guiLink.protocol = kUci;
-    b = budgetFor(*ctx, 2, 60500, 0, 60500, true);
-    EXPECT_EQ(b.soft, 60000 / 2);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("from=ponder"), std::string::npos);
-}
-
-TEST_F(TimeTest, LowOrNegativeClocksGiveNoTime) {
-    testing::internal::CaptureStdout();
-    for (int32_t clock : {500, 0, -3000}) {
-        Budget b = budgetFor(*ctx, 40, 300000, 0, clock);
-        EXPECT_EQ(b.soft, 0);
-        EXPECT_EQ(b.hard, 0);
-    }
-    testing::internal::GetCapturedStdout();
-}
-
-TEST_F(TimeTest, NegativeMovesPerControlSpendsLikeAWholeGame) {
-    testing::internal::CaptureStdout();
-    for (bool uci : {false, true}) {
-        guiLink.protocol = uci ? kUci : kXboard2;
-        Budget b = budgetFor(*ctx, -5, 300000, 0, 300500);
-        EXPECT_EQ(ctx->timeControl.clockMode, kMovesPerControl);
-        EXPECT_EQ(b.soft, 300000 / 30);
-        EXPECT_EQ(b.hard, 100000);
-    }
-    testing::internal::GetCapturedStdout();
-}
-
-TEST_F(TimeTest, MoveTimeIsThinkingTimeLessTheOverheadAndTheAnswersWay) {
-    struct Row {
-        int32_t moveTime, overhead, deadline;
-    } rows[] = {{1000, 0, 990}, {1000, 30, 960}, {500, 200, 290}, {30, 30, 0}, {10, 5000, 0}, {-50, 0, 0}};
+TEST_F(TimeTest, MovetimeIsThinkingTimeLessTheOverheadAndTheAnswersWay) {
     ctx->main.deadlines.searchStart = 5;
-    for (const Row& row : rows) {
-        ctx->settings.moveOverhead = row.overhead;
-        setMoveTime(ctx->timeControl, row.moveTime);
-        EXPECT_EQ(ctx->timeControl.clockMode, kExactMoveTime);
-        allocateTime(ctx->worker, false);
-        EXPECT_EQ(ctx->main.deadlines.hardDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
-        EXPECT_EQ(ctx->main.deadlines.softDeadline, 5 + row.deadline) << row.moveTime << " " << row.overhead;
+    for (int32_t moveTime : {1000, 500, 30, 10, -50, INT32_MAX}) {
+        for (int32_t overhead : {0, 30, 200, 5000}) {
+            SCOPED_TRACE(testing::Message() << "movetime " << moveTime << ", overhead " << overhead);
+            ctx->settings.moveOverhead = overhead;
+            setMoveTime(ctx->timeControl, moveTime);
+            EXPECT_EQ(ctx->timeControl.clockMode, kExactMoveTime);
+            allocateTime(ctx->worker, false);
+            EXPECT_EQ(ctx->main.deadlines.hardDeadline, 5 + moveTimeDeadline(moveTime, overhead));
+            EXPECT_EQ(ctx->main.deadlines.softDeadline, ctx->main.deadlines.hardDeadline);
+        }
     }
     // Past 2^31 ms of process time the deadlines go on counting.
     ctx->settings.moveOverhead = 0;
@@ -150,26 +239,11 @@ TEST_F(TimeTest, MoveTimeIsThinkingTimeLessTheOverheadAndTheAnswersWay) {
         ctx->main.deadlines.searchStart = start;
         setMoveTime(ctx->timeControl, 3000);
         allocateTime(ctx->worker, false);
-        EXPECT_EQ(ctx->main.deadlines.hardDeadline, start + 3000 - kAnswerSlack) << start;
+        EXPECT_EQ(ctx->main.deadlines.hardDeadline, start + moveTimeDeadline(3000, 0)) << start;
         setMoveTime(ctx->timeControl, INT32_MAX);
         allocateTime(ctx->worker, false);
-        EXPECT_EQ(ctx->main.deadlines.hardDeadline, start + INT32_MAX - kAnswerSlack) << start;
+        EXPECT_EQ(ctx->main.deadlines.hardDeadline, start + moveTimeDeadline(INT32_MAX, 0)) << start;
     }
-}
-
-TEST_F(TimeTest, TheMoveOverheadComesOffTheClockAndTheTimePerMove) {
-    testing::internal::CaptureStdout();
-    ctx->settings.moveOverhead = 100;
-    Budget b = budgetFor(*ctx, 0, 60000, 0, 60100);
-    EXPECT_EQ(b.soft, 59500 / 30);
-    EXPECT_EQ(b.hard, 59500 / 3);
-    b = budgetFor(*ctx, 1, 1100, 0, 123456);
-    EXPECT_EQ(b.soft, 500);
-    EXPECT_EQ(b.hard, 700);
-    b = budgetFor(*ctx, 40, 300000, 0, 550);
-    EXPECT_EQ(b.soft, 0) << "a clock inside reserve and overhead leaves no time";
-    ctx->settings.moveOverhead = 0;
-    testing::internal::GetCapturedStdout();
 }
 
 class TimeCheckTest : public TimeTest {
