@@ -17,7 +17,7 @@ A case file holds one or more cases:
                           named groups (?P<name>...) are kept as ${name}
     !~ regex              no output line between the previous and the next
                           expectation (or the end) matches the regex
-    wait 200              sleep for 200 ms
+    wait 200              sleep for 200 ms (only where time itself is tested)
     close                 close the engine's standard input; the expectations
                           that follow still apply
 
