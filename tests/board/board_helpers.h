@@ -3,6 +3,8 @@
 // Shared helpers of the board tests: one position with the tables built,
 // a FEN writer, move lookup by text, fixture reading and board snapshots.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include "board/attacks.h"
 #include "board/movegen.h"
+#include "board/perft.h"
 #include "board/position.h"
 
 inline Position& testPosition() {
@@ -110,6 +113,17 @@ inline std::vector<PerftCase> readFixture(const std::string& name) {
                          std::stoull(line.substr(second + 3))});
     }
     return cases;
+}
+
+// Every position of a perft fixture (at least `minimum` of them) counts its
+// stated leaves.
+inline void expectFixtureCounts(const std::string& name, size_t minimum) {
+    const std::vector<PerftCase> cases = readFixture(name);
+    ASSERT_GE(cases.size(), minimum) << name;
+    for (const PerftCase& c : cases) {
+        Position& pos = setUp(c.fen.c_str());
+        EXPECT_EQ(perftCount(pos, pos.ply, c.depth), c.leaves) << c.fen;
+    }
 }
 
 // The board arrays that unmakeMove must restore (the scratch set excluded).

@@ -29,12 +29,7 @@ bool boardAgreesWithBitboards(const Position& pos) {
 
 TEST(Chess960, PerftMatchesStockfish) {
     Chess960Scope scope;
-    const std::vector<PerftCase> cases = readFixture("perft_960.txt");
-    ASSERT_GE(cases.size(), 80u);
-    for (const PerftCase& c : cases) {
-        Position& pos = setUp(c.fen.c_str());
-        EXPECT_EQ(perftCount(pos, pos.ply, c.depth), c.leaves) << c.fen;
-    }
+    expectFixtureCounts("perft_960.txt", 80);
 }
 
 // Every move of every fixture position, castling above all: making it keeps

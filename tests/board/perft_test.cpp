@@ -64,12 +64,7 @@ TEST(Perft, PublicPositionsMatchStockfish) {
 }
 
 TEST(Perft, RandomPlayPositionsMatchStockfish) {
-    const std::vector<PerftCase> cases = readFixture("perft_random.txt");
-    ASSERT_GE(cases.size(), 300u);
-    for (const PerftCase& c : cases) {
-        Position& pos = setUp(c.fen.c_str());
-        EXPECT_EQ(perftCount(pos, pos.ply, c.depth), c.leaves) << c.fen;
-    }
+    expectFixtureCounts("perft_random.txt", 300);
 }
 
 // Set-ups that are no chess positions (no kings, many kings, pawns on the
