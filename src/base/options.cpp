@@ -13,6 +13,7 @@ namespace {
 
 // ms kept off every clock deadline for the way of a move to the GUI and its clock
 constexpr int32_t kDefaultMoveOverhead = 30;
+constexpr int32_t kDefaultElo = 2000;  // "UCI_Elo" until the GUI sets it
 
 std::mutex optionsLock;
 bool hashClearRequested = false;
@@ -45,9 +46,10 @@ UciOption makeString(const char* name, const char* value, StringKind kind = kTex
     return option;
 }
 
-// Options that mean something to a UCI GUI only: the "UCI_" ones and Ponder
-// (an xboard GUI asks for pondering with hard and easy).
+// Options that mean something to a UCI GUI only: the "UCI_" ones but the
+// playing level, and Ponder (an xboard GUI asks for pondering with hard and easy).
 bool onlyForUci(const UciOption& option) {
+    if (strcasecmp(option.name, "UCI_LimitStrength") == 0 || strcasecmp(option.name, "UCI_Elo") == 0) return false;
     return strncasecmp(option.name, "UCI_", 4) == 0 || strcasecmp(option.name, "Ponder") == 0;
 }
 
@@ -59,7 +61,7 @@ void initialOptions(UciOption* options) {
     options[3] = makeCheck("UCI_ShowCurrLine", false);
     options[4] = makeCheck("UCI_ShowRefutations", false);
     options[5] = makeCheck("UCI_LimitStrength", false);
-    options[6] = makeSpin("UCI_Elo", 2000, 2000, 2000);
+    options[6] = makeSpin("UCI_Elo", kDefaultElo, kWeakestElo, kStrongestElo);
     options[7] = makeCheck("UCI_AnalyseMode", false);
     options[8] = makeString("BookName", kDefaultBookFile, kFile);
     options[9] = makeString("egbb_dir", "", kFolder);

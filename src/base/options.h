@@ -34,6 +34,11 @@ enum class OptionResult { kSet, kRefused, kUnknown };
 
 constexpr int kOptionCount = 15;
 
+// The range of "UCI_Elo": the weakest level offered, and the engine at full
+// strength on one thread as bench/levels measures it against stockfish's levels.
+constexpr int32_t kWeakestElo = 1000;
+constexpr int32_t kStrongestElo = 2150;
+
 // The book file used unless the command line or "BookName" names another.
 constexpr const char* kDefaultBookFile = "test.pbk";
 
@@ -44,7 +49,8 @@ void buildOptions();
 void printOptions();
 
 // Writes a "feature option=..." line for each option xboard's settings
-// dialog can show: all but UCI's own (the names beginning with "UCI_").
+// dialog can show: all but UCI's own (the names beginning with "UCI_", but
+// for the playing level, "UCI_LimitStrength" and "UCI_Elo").
 void printXboardOptions();
 
 // Sets one option by name (case-insensitive) from a UCI value: a check is on

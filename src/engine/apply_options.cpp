@@ -60,4 +60,5 @@ void applyOptionChanges(EngineContext& ctx) {
     ctx.settings.showCurrLine = optionCheck("UCI_ShowCurrLine");
     ctx.settings.moveOverhead = optionSpin("Move Overhead");
     ctx.settings.multiPv = optionSpin("MultiPV");
+    ctx.settings.strength = StrengthSettings{optionCheck("UCI_LimitStrength"), optionSpin("UCI_Elo")};
 }

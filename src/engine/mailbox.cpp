@@ -1,5 +1,6 @@
 #include "engine/mailbox.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,14 @@ void waitAndClear(MailboxEvent& event) {
     std::unique_lock<std::mutex> lock(event.mutex);
     event.condition.wait(lock, [&] { return event.flag; });
     event.flag = false;
+}
+
+// Waits at most `milliseconds` for the event; true (and cleared) when it came.
+bool waitAndClearFor(MailboxEvent& event, int32_t milliseconds) {
+    std::unique_lock<std::mutex> lock(event.mutex);
+    if (!event.condition.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return event.flag; })) return false;
+    event.flag = false;
+    return true;
 }
 
 bool takeIfSet(MailboxEvent& event) {
@@ -118,6 +127,10 @@ void pollCommand(EngineContext& ctx) {
 void waitCommand(EngineContext& ctx) {
     waitAndClear(mailbox.commandReady);
     dispatch(ctx, true);
+}
+
+void waitCommandFor(EngineContext& ctx, int32_t milliseconds) {
+    if (waitAndClearFor(mailbox.commandReady, milliseconds)) dispatch(ctx, true);
 }
 
 void endOfInput() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -70,6 +71,9 @@ void pollCommand(EngineContext& ctx);
 // Engine thread, while a finished search holds its answer: waits for one
 // command and dispatches it as inside the search.
 void waitCommand(EngineContext& ctx);
+
+// The same for at most `milliseconds`; returns without dispatching when none came.
+void waitCommandFor(EngineContext& ctx, int32_t milliseconds);
 
 // Main thread, at the end of the GUI's input: has the engine answer the
 // search in progress and waits until it has.

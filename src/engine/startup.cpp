@@ -173,6 +173,7 @@ void connectEngine(EngineContext& ctx) {
     ctx.main.settings = &ctx.settings;
     ctx.main.engine = &ctx.status;
     ctx.main.hooks = SearchHooks{pollEngine, &ctx};
+    ctx.main.strength.random = strengthSeed();
 }
 
 bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {

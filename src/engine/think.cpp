@@ -21,6 +21,7 @@
 #include "search/pool.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/think.h"
 
 namespace {
@@ -113,9 +114,20 @@ void resignGame(const EngineContext& ctx) {
 void holdAnswer(EngineContext& ctx, SearchOutcome& outcome) {
     const StopFlags& stop = ctx.stop;
     if (guiLink.protocol == kUci && ctx.status.engineState == kAnalysing) awaitHelpers(ctx.pool, ctx.stop);
-    while (guiLink.protocol == kUci && ctx.status.engineState == kAnalysing && !stop.stopRequest && !stop.timeUp)
-        waitCommand(ctx);
+    while (guiLink.protocol == kUci && ctx.status.engineState == kAnalysing && !stop.stopRequest) waitCommand(ctx);
     if (ctx.stop.stopRequest) outcome.end = kSearchStopped;
+}
+
+// A limited search ends early; its move waits for a share of the time a
+// full search would take, serving commands meanwhile (a stop or a move-now
+// ends the wait).
+void paceLimitedMove(EngineContext& ctx) {
+    for (;;) {
+        int64_t until = strengthPaceDeadline(ctx.worker);
+        int64_t left = until - msClock();
+        if (until == 0 || left <= 0 || ctx.stop.stopRequest) return;
+        waitCommandFor(ctx, int32_t(left));
+    }
 }
 
 // Plays the expected reply and turns the search into pondering; false when
@@ -236,6 +248,7 @@ void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
         }
         SearchOutcome outcome = runIterations(ctx.worker);
         holdAnswer(ctx, outcome);
+        paceLimitedMove(ctx);
         result = SearchResult{};
         if (!finishSearch(ctx, outcome, result, drawAnnounced)) break;
     }

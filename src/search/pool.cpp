@@ -11,6 +11,7 @@
 #include "eval/evalcache.h"
 #include "eval/pawns.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/tuning.h"
 
@@ -181,10 +182,12 @@ void startHelpers(SearchWorker& main) {
     pool->mainDepth.store(1, std::memory_order_relaxed);
     main.stop->helpersStop = false;
     if (pool->helperCount == 0) return;
+    bool alone = strengthLimited(main);  // a limited search plays alone
     for (int i = 0; i < pool->helperCount; i++) {
-        prepareHelper(*pool->helpers[i], main);
+        if (!alone) prepareHelper(*pool->helpers[i], main);
         pool->helperNodes[i].store(0, std::memory_order_relaxed);
     }
+    if (alone) return;
     {
         std::lock_guard<std::mutex> guard(pool->lock);
         pool->searching = pool->helperCount;

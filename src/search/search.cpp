@@ -13,6 +13,7 @@
 #include "search/pool.h"
 #include "search/quiesce.h"
 #include "search/report.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/timeman.h"
 #include "search/tt.h"
@@ -243,6 +244,10 @@ bool historyPrunes(const SearchWorker& worker, Move move, int depth, Move threat
 bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
     if (++worker.nodeCount < worker.nextPoll) return false;
     if (worker.helperIndex) return helperCheckpoint(worker);
+    if (worker.iterDepth > 1 && strengthBudgetSpent(worker)) {  // iteration 1 always completes
+        worker.stop->timeUp = true;
+        return true;
+    }
     bool commandsDue = worker.nodeCount >= worker.nextCommandPoll;
     if (commandsDue) worker.nextCommandPoll = worker.nodeCount + kPollInterval;
     worker.nextPoll = std::min(worker.nodeCount + kClockCheckInterval, worker.nextCommandPoll);

@@ -1,5 +1,6 @@
 #include "search/think.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -17,6 +18,7 @@
 #include "search/quiesce.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 
@@ -125,7 +127,7 @@ int enterRootMove(SearchWorker& worker, PlyRecord* root, Move move, int rootDept
 // The lines are the main worker's; a helper searches one.
 int lineCount(const SearchWorker& worker) {
     if (!worker.main) return 1;
-    int wanted = worker.main->settings->multiPv;
+    int wanted = strengthLineCount(worker, worker.main->settings->multiPv);
     return wanted < worker.rootMoves.count ? wanted : worker.rootMoves.count;
 }
 
@@ -188,10 +190,12 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
         insertLine(lines, found, keep, rm.move, score, child);
         if (found < keep) found++;
     }
-    for (int i = 0; i < found; i++) {
+    int shown = std::max(main.settings->multiPv, 1);  // a limited search keeps more lines than the GUI asked for
+    for (int i = 0; i < found && i < shown; i++) {
         setRootLine(root, lines[i]);
-        reportLine(worker, worker.iterDepth, lines[i].score, i + 1);
+        reportLine(worker, worker.iterDepth, lines[i].score, shown > 1 ? i + 1 : 0);
     }
+    keepStrengthChoices(worker, found);
     setRootLine(root, lines[0]);
     if (!worker.stop->timeUp) ttStore(worker, root, lines[0].move, lines[0].score, -kInfinity, kInfinity, 1);
     return lines[0].score;
@@ -242,6 +246,7 @@ void prepareIterations(SearchWorker& worker) {
     main.stopRule.stopPrev = false;
     main.stopRule.canStop = false;
     main.stopRule.prevBestMove = 0;
+    beginStrengthPass(worker);
 }
 
 // UCI "go mate N": the score proves a mate in N moves or fewer.
@@ -300,7 +305,7 @@ void iterate(SearchWorker& worker) {
             }
         }
         if ((state == kThinking || state == kPondering) && limits.depthLimit > 0 && limits.depthLimit <= d) return;
-        if (d >= kMaxIterations) return;
+        if (d >= kMaxIterations || strengthBudgetSpent(worker)) return;
         previousScore = score;
     }
 }
@@ -324,6 +329,7 @@ SearchOutcome runIterations(SearchWorker& worker) {
     startHelpers(worker);
     iterate(worker);
     stopHelpers(worker);
+    playStrengthChoice(worker);
     return outcomeOf(worker);
 }
 

@@ -5,6 +5,7 @@
 
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "search/strength.h"
 #include "search/tt.h"
 
 struct WorkerPool;
@@ -36,10 +37,12 @@ enum EngineState : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdl
 //   showCurrLine   UCI: send "info currline" lines ("UCI_ShowCurrLine")
 //   moveOverhead   ms kept off every clock deadline for the way of the move to the GUI ("Move Overhead")
 //   multiPv        root lines searched with full windows and reported ("MultiPV"; 0 or 1: one)
+//   strength       the playing level ("UCI_LimitStrength", "UCI_Elo")
 struct SearchSettings {
     bool showCurrLine;
     int32_t moveOverhead;
     int32_t multiPv;
+    StrengthSettings strength;
 };
 
 // Room for every legal move of a chess position (at most 218).
@@ -262,6 +265,7 @@ constexpr int kPrevPvSize = 130;
 //   lastScore, lastBound  last reported variation (bound 0 exact, 1 fail high, 2 fail low)
 //   tbhits                bitbase hits reported by the last info line
 //   lines                 the best root lines of the running iteration, best first
+//   strength              the node budget and the move choice of a limited search
 struct MainSearch {
     const TimeControl* timeControl;
     const SearchSettings* settings;
@@ -275,6 +279,7 @@ struct MainSearch {
     int32_t lastBound;
     int32_t tbhits;
     RootLine lines[kMaxMultiPv];
+    StrengthWork strength;
 };
 
 // SearchWorker: everything one searching worker writes. Created zero-filled

@@ -1,0 +1,160 @@
+#include "search/strength.h"
+
+#include <chrono>
+#include <cmath>
+#include <unistd.h>
+
+#include "base/gui_link.h"
+#include "base/options.h"
+#include "search/report.h"
+#include "search/timeman.h"
+#include "search/worker.h"
+
+namespace {
+
+// LevelRow: one calibration point: at `elo`, the nodes of a move and the
+// temperature (centipawns) of the choice among the best lines. Levels in
+// between take the nodes geometrically and the temperature linearly.
+struct LevelRow {
+    int32_t elo;
+    double nodes;
+    double temperature;
+};
+
+// Measured against stockfish at the same UCI_Elo at 10 s + 0.1 s (bench/levels).
+constexpr LevelRow kLevels[] = {
+    {kWeakestElo, 100, 70},
+    {1400, 2500, 40},
+    {1700, 10000, 26},
+    {2000, 140000, 7},
+    {kStrongestElo, 4000000, 0},
+};
+constexpr int kLevelCount = int(sizeof kLevels / sizeof kLevels[0]);
+
+constexpr double kMarginTemperatures = 3.0;  // a line more than this many temperatures below the best is never played
+constexpr int32_t kPaceShareNumerator = 1;    // a limited move is held until this share of the soft budget ...
+constexpr int32_t kPaceShareDenominator = 2;  // ... has passed since the search began
+
+struct Level {
+    uint64_t nodes;
+    int32_t temperature;
+};
+
+Level levelAt(int32_t elo) {
+    if (elo <= kLevels[0].elo) return {uint64_t(kLevels[0].nodes), int32_t(kLevels[0].temperature)};
+    for (int i = 1; i < kLevelCount; i++) {
+        const LevelRow& low = kLevels[i - 1];
+        const LevelRow& high = kLevels[i];
+        if (elo > high.elo) continue;
+        double t = double(elo - low.elo) / double(high.elo - low.elo);
+        double nodes = low.nodes * std::pow(high.nodes / low.nodes, t);
+        double temperature = low.temperature + (high.temperature - low.temperature) * t;
+        return {uint64_t(nodes), int32_t(std::lround(temperature))};
+    }
+    const LevelRow& top = kLevels[kLevelCount - 1];
+    return {uint64_t(top.nodes), int32_t(top.temperature)};
+}
+
+// xorshift64*: the next random number of the worker's sequence.
+uint64_t nextRandom(uint64_t& state) {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 0x2545F4914F6CDD1DULL;
+}
+
+// A number in [0, 1) from the worker's sequence.
+double unitRandom(uint64_t& state) { return double(nextRandom(state) >> 11) * (1.0 / 9007199254740992.0); }
+
+// The index of the choice to play: each line within the margin of the best
+// weighs exp(-loss / temperature).
+int drawChoice(StrengthWork& work) {
+    const int32_t best = work.choices[0].score;
+    double weights[kStrengthLines];
+    double total = 0;
+    for (int i = 0; i < work.choiceCount; i++) {
+        double loss = double(best - work.choices[i].score);
+        bool playable = loss <= kMarginTemperatures * work.temperature;
+        weights[i] = playable ? std::exp(-loss / work.temperature) : 0.0;
+        total += weights[i];
+    }
+    double pick = unitRandom(work.random) * total;
+    for (int i = 0; i < work.choiceCount; i++) {
+        if (pick < weights[i]) return i;
+        pick -= weights[i];
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool strengthApplies(const MainSearch& main) {
+    return main.settings->strength.limited && (main.engine->engineState != kAnalysing || guiLink.protocol == kUci);
+}
+
+void beginStrengthPass(SearchWorker& worker) {
+    if (!worker.main) return;
+    StrengthWork& work = worker.main->strength;
+    work.choiceCount = 0;
+    work.nodeBudget = 0;
+    work.temperature = 0;
+    if (!strengthApplies(*worker.main)) return;
+    Level level = levelAt(worker.main->settings->strength.elo);
+    work.nodeBudget = level.nodes;
+    work.temperature = level.temperature;
+    // A budget below the first look at the clock brings that look forward.
+    if (work.nodeBudget < worker.nextPoll) worker.nextPoll = work.nodeBudget;
+}
+
+bool strengthLimited(const SearchWorker& worker) { return worker.main && worker.main->strength.nodeBudget != 0; }
+
+int strengthLineCount(const SearchWorker& worker, int wanted) {
+    if (!strengthLimited(worker) || worker.main->strength.temperature == 0) return wanted;
+    return wanted > kStrengthLines ? wanted : kStrengthLines;
+}
+
+bool strengthBudgetSpent(const SearchWorker& worker) {
+    return strengthLimited(worker) && worker.nodeCount >= worker.main->strength.nodeBudget;
+}
+
+void keepStrengthChoices(SearchWorker& worker, int found) {
+    if (!strengthLimited(worker)) return;
+    StrengthWork& work = worker.main->strength;
+    work.choiceCount = found < kStrengthLines ? found : kStrengthLines;
+    for (int i = 0; i < work.choiceCount; i++) {
+        const RootLine& line = worker.main->lines[i];
+        work.choices[i] = {line.move, line.pvLength > 1 ? line.pv[1].move : Move(0), line.score};
+    }
+}
+
+void playStrengthChoice(SearchWorker& worker) {
+    if (!strengthLimited(worker)) return;
+    StrengthWork& work = worker.main->strength;
+    if (work.choiceCount < 2 || work.temperature <= 0) return;
+    // A mate the search has found is played; when every line is mated, the longest defence is.
+    if (isUciMateScore(work.choices[0].score)) return;
+    int chosen = drawChoice(work);
+    if (chosen == 0) return;
+    const StrengthChoice& choice = work.choices[chosen];
+    PlyRecord* root = worker.pos.ply;
+    root->pv[0] = {choice.move, 0};
+    root->pv[1] = {choice.reply, 0};
+    root->pvLength = choice.reply ? 2 : 1;
+    worker.main->lastScore = choice.score;
+}
+
+int64_t strengthPaceDeadline(const SearchWorker& worker) {
+    const MainSearch& main = *worker.main;
+    if (!strengthApplies(main) || main.engine->engineState != kThinking) return 0;
+    const SearchLimits& limits = *worker.limits;
+    if (limits.depthLimit > 0 || limits.nodeLimit > 0 || limits.mateLimit > 0) return 0;
+    int64_t budget = main.deadlines.softDeadline - main.deadlines.searchStart;
+    if (budget <= 0) return 0;
+    return main.deadlines.searchStart + budget * kPaceShareNumerator / kPaceShareDenominator;
+}
+
+uint64_t strengthSeed() {
+    uint64_t now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t seed = now ^ (uint64_t(getpid()) << 32) ^ 0x9E3779B97F4A7C15ULL;
+    return seed ? seed : 1;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+struct MainSearch;
+struct SearchWorker;
+
+// Playing at a chosen level. A limited search runs on the main worker alone,
+// stops after a number of nodes that grows with the level, searches the best
+// few root moves with full windows and then plays one of them, drawn at
+// random with weights that fall with the move's loss against the best, more
+// steeply the stronger the level. The move is then held back until a share
+// of the time a full search would have taken has passed.
+
+// StrengthSettings: the level the engine plays at, from the engine layer.
+//   limited   play at the level ("UCI_LimitStrength"); off: full strength
+//   elo       the level ("UCI_Elo")
+struct StrengthSettings {
+    bool limited;
+    int32_t elo;
+};
+
+// Root lines a limited search keeps to choose from.
+constexpr int kStrengthLines = 4;
+
+// StrengthChoice: one root line of the last complete iteration: its move,
+// the reply expected to it (0 for none) and its score.
+struct StrengthChoice {
+    Move move;
+    Move reply;
+    int32_t score;
+};
+
+// StrengthWork: what the weakening writes, in the main worker's own record.
+//   nodeBudget    nodes the running pass may search (0: not limited)
+//   temperature   centipawns of loss that divide a line's weight by e
+//   choices, choiceCount   the lines of the last complete iteration, best first
+//   random        state of the move choice's random numbers; seeded once by the engine layer
+struct StrengthWork {
+    uint64_t nodeBudget;
+    int32_t temperature;
+    StrengthChoice choices[kStrengthLines];
+    int32_t choiceCount;
+    uint64_t random;
+};
+
+// Whether the search about to run (or running) plays at a level: every
+// search but an xboard analysis, when the level is on. UCI's go ponder and
+// go infinite are one kind of search, so both are limited.
+bool strengthApplies(const MainSearch& main);
+
+// Pass set-up, after the first poll is set: the node budget and temperature
+// of the level, no choices yet.
+void beginStrengthPass(SearchWorker& worker);
+
+// Root lines an iteration searches with full windows: the GUI's `wanted`,
+// or more in a limited search.
+int strengthLineCount(const SearchWorker& worker, int wanted);
+
+// The running pass plays at a level (the main worker, with the level on).
+bool strengthLimited(const SearchWorker& worker);
+
+// The limited search has used its nodes.
+bool strengthBudgetSpent(const SearchWorker& worker);
+
+// After a complete iteration of `found` lines (worker.lines): keeps them to choose from.
+void keepStrengthChoices(SearchWorker& worker, int found);
+
+// After the iterations of a limited search: replaces the root variation by
+// the line chosen for the level.
+void playStrengthChoice(SearchWorker& worker);
+
+// The time (msClock) before which a limited playing search holds its move,
+// or 0 when it need not wait: a search bounded by depth, nodes or mate, or
+// no longer thinking on its clock.
+int64_t strengthPaceDeadline(const SearchWorker& worker);
+
+// A seed for the move choice's random numbers, from the clock and the process.
+uint64_t strengthSeed();
