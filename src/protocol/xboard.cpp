@@ -164,7 +164,12 @@ QUILLON_FE_HANDLER(feVariant) {
     return 1;
 }
 
-QUILLON_FE_HANDLER(feQuit) { return 0; }
+// Under UCI a search in progress answers its bestmove before the engine
+// ends, as at the end of input; xboard expects nothing more after quit.
+QUILLON_FE_HANDLER(feQuit) {
+    if (guiLink.protocol == kUci) endOfInput();
+    return 0;
+}
 
 QUILLON_FE_HANDLER(feForce) {
     frontEnd.force = true;
