@@ -6,9 +6,11 @@ analysis gives k thinking lines per depth. The argument is the build folder."""
 
 import os
 import re
-import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from engine_process import EngineProcess  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 ENGINE = os.path.join(BUILD, "quillon")
@@ -16,34 +18,9 @@ INFO = re.compile(r"info depth (\d+) seldepth \d+(?: multipv (\d+))? score (cp|m
 THINKING = re.compile(r"(\d+) (-?\d+) \d+ \d+ (\S+).*")
 
 
-class Engine:
+class Engine(EngineProcess):
     def __init__(self, *args):
-        self.process = subprocess.Popen([ENGINE, "-b0", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True, bufsize=1)
-
-    def send(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-
-    def read_until(self, pattern):
-        lines = []
-        for line in self.process.stdout:
-            line = line.rstrip("\n")
-            lines.append(line)
-            if re.fullmatch(pattern, line):
-                return lines
-        raise AssertionError(f"engine ended before {pattern!r}: {lines[-5:]}")
-
-    def close(self):
-        self.send("quit")
-        try:
-            self.process.wait(timeout=10)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-            self.process.stdin.close()
-            self.process.stdout.close()
+        super().__init__(ENGINE, "-b0", *args)
 
 
 def info_lines(lines):

@@ -7,10 +7,12 @@ The argument is the build folder."""
 
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from engine_process import EngineProcess  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 ENGINE = os.path.join(BUILD, "quillon")
@@ -22,35 +24,9 @@ MIDDLEGAME = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 
 FINAL_INFO = re.compile(r"info time (\d+) nodes (\d+) nps .*")
 
 
-class Engine:
+class Engine(EngineProcess):
     def __init__(self):
-        self.process = subprocess.Popen([ENGINE, "-b0"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True, bufsize=1, cwd=BUILD)
-
-    def send(self, *lines):
-        for line in lines:
-            self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-
-    def read_until(self, pattern):
-        lines = []
-        for line in self.process.stdout:
-            line = line.rstrip("\n")
-            lines.append(line)
-            if re.fullmatch(pattern, line):
-                return lines
-        raise AssertionError(f"engine ended before {pattern!r}: {lines[-5:]}")
-
-    def close(self):
-        self.send("quit")
-        try:
-            self.process.wait(timeout=10)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-            self.process.stdin.close()
-            self.process.stdout.close()
+        super().__init__(ENGINE, "-b0", cwd=BUILD)
 
 
 def uci_engine(*settings):

@@ -5,36 +5,30 @@ with all of them, idle or searching. Threads are counted in /proc. The
 argument is the build folder; further arguments go to unittest."""
 
 import os
-import subprocess
 import sys
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from engine_process import EngineProcess  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 ENGINE = os.path.join(BUILD, "quillon")
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-class Engine:
+class Engine(EngineProcess):
     def __init__(self):
-        self.process = subprocess.Popen([ENGINE, "-b0"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True, bufsize=1)
+        super().__init__(ENGINE, "-b0")
 
-    def send(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-
-    def read_until(self, prefix):
-        for line in self.process.stdout:
-            if line.startswith(prefix):
-                return line
-        raise AssertionError(f"engine ended before {prefix!r}")
+    def quit(self):
+        return super().quit(timeout=20)  # many threads under a sanitizer end slowly
 
     def search(self, threads):
         """Sets the thread count, searches 10 ms and waits for the answer."""
         self.send(f"setoption name Threads value {threads}")
         self.send("go movetime 10")
-        self.read_until("bestmove")
+        self.read_until("bestmove .*")
         self.send("isready")
         self.read_until("readyok")
 
@@ -45,20 +39,6 @@ class Engine:
         with open(f"/proc/{self.process.pid}/stat") as stat:
             fields = stat.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / TICKS  # utime and stime
-
-    def quit(self):
-        """Sends quit; the exit status, or None when the engine did not end."""
-        self.send("quit")
-        try:
-            return self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            return None
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-            self.process.stdin.close()
-            self.process.stdout.close()
 
 
 class HelperThreads(unittest.TestCase):
@@ -100,7 +80,7 @@ class HelperThreads(unittest.TestCase):
                 self.engine.search(64)
                 if searching:
                     self.engine.send("go infinite")
-                    self.engine.read_until("info depth 2")
+                    self.engine.read_until("info depth 2 .*")
                 self.assertEqual(self.engine.quit(), 1)
 
 
