@@ -23,10 +23,10 @@ struct LevelRow {
 
 // Measured against stockfish at the same UCI_Elo at 10 s + 0.1 s (bench/levels).
 constexpr LevelRow kLevels[] = {
-    {kWeakestElo, 100, 70},
-    {1400, 2500, 40},
-    {1700, 10000, 26},
-    {2000, 140000, 7},
+    {kWeakestElo, 100, 100},
+    {1400, 3000, 32},
+    {1700, 10000, 14},
+    {2000, 250000, 0},
     {kStrongestElo, 4000000, 0},
 };
 constexpr int kLevelCount = int(sizeof kLevels / sizeof kLevels[0]);
