@@ -37,7 +37,7 @@ constexpr int kOptionCount = 15;
 // The range of "UCI_Elo": the weakest level offered, and the engine at full
 // strength on one thread as bench/levels measures it against stockfish's levels.
 constexpr int32_t kWeakestElo = 1000;
-constexpr int32_t kStrongestElo = 2150;
+constexpr int32_t kStrongestElo = 2120;
 
 // The book file used unless the command line or "BookName" names another.
 constexpr const char* kDefaultBookFile = "test.pbk";

@@ -16,7 +16,7 @@ from engine_process import EngineProcess  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 ENGINE = os.path.join(BUILD, "quillon")
-WEAKEST, STRONGEST = 1000, 2150
+WEAKEST, STRONGEST = 1000, 2120
 WEAK_NODES = 20000    # more than a search at the weakest level ever takes
 FULL_NODES = 100000   # fewer than an unlimited search to depth 9 of the middle game
 QUEEN_ATTACKED = "fen rnbqkbnr/ppp1pppp/8/3p4/4Q3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 1"
