@@ -118,7 +118,10 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
         return 0;
     }
     releaseSlot();
-    if (maySearch()) searchThenResize(ctx, -1, -1);
+    if (maySearch())
+        searchThenResize(ctx, -1, -1);
+    else
+        guiSend("Error (%s): %s", "Illegal position", "analyze");
     return 0;
 }
 
