@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// Room for a string option's value and its end: longer values are refused.
+constexpr size_t kOptionTextSize = 256;
 
 // UciOption: one engine option as UCI lists it.
 //   name                 as listed, compared case-insensitively
@@ -15,7 +19,7 @@ struct UciOption {
     int32_t type;
     bool checkValue;
     bool checkDefault;
-    char stringValue[256];
+    char stringValue[kOptionTextSize];
     char stringDefault[64];
     int32_t stringKind;
     int32_t spinValue;

@@ -71,10 +71,14 @@ bool readNumberValue(ArgCursor& args, const char* attached, long* out) {
     return true;
 }
 
+// A file or folder name: refused when it starts like a switch (given
+// apart), would be cut short, or holds a '"', which xboard's feature line
+// of its option cannot quote.
 bool readNameValue(ArgCursor& args, const char* attached, char* out, size_t size) {
     bool separate = !*attached;
     const char* text = args.value(attached);
     if (!text || (separate && isSwitch(text))) return false;
+    if (std::strlen(text) >= size || std::strchr(text, '"')) return false;
     std::snprintf(out, size, "%s", text);
     return true;
 }

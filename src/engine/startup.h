@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/options.h"
+
 struct EngineContext;
 
 // StartupSettings: what the settings source and the command line decide.
@@ -15,8 +17,8 @@ struct EngineContext;
 //   lowPriority   -p was given
 //   profileFen    -t position ("" = no profile run); profileTime in ms
 struct StartupSettings {
-    char bookFile[512] = {};
-    char egbbDir[512] = ".";
+    char bookFile[kOptionTextSize] = {};  // as long as the option it sets
+    char egbbDir[kOptionTextSize] = ".";
     long useBook = 1;
     long maxHash = 32;
     long maxPawnHash = 1000000;
