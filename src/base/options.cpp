@@ -105,8 +105,7 @@ constexpr CheckWords kXboardCheck = {"1", "0"};
 // Stores a value that fits the option and tells whether it did.
 bool storeValue(UciOption& option, const char* value, const CheckWords& words) {
     if (option.type == kString) {
-        if (std::strlen(value) >= sizeof option.stringValue) return false;  // cut short, it would name another file
-        if (std::strchr(value, '"')) return false;  // xboard's feature line quotes the value
+        if (!fitsStringOption(value)) return false;
         std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
         return true;
     }
@@ -141,6 +140,11 @@ OptionResult setFromText(const char* name, const char* value, const CheckWords& 
 const char* const kXboardStringTypes[] = {"string", "file", "path"};
 
 }  // namespace
+
+bool fitsStringOption(const char* value) {
+    if (std::strlen(value) >= kOptionTextSize) return false;  // cut short, it would name another file
+    return !std::strchr(value, '"');                            // xboard's feature line quotes the value
+}
 
 void buildOptions() {
     std::lock_guard<std::mutex> guard(optionsLock);

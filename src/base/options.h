@@ -71,6 +71,8 @@ int32_t clampToSpinRange(const char* name, long value);
 void setOptionSpin(const char* name, int32_t value);
 void setOptionCheck(const char* name, bool value);
 void setOptionString(const char* name, const char* value);
+// Whether a string option can hold the value: under 256 characters, no '"'.
+bool fitsStringOption(const char* value);
 
 // Current values, read under the options lock.
 bool optionCheck(const char* name);

@@ -71,16 +71,21 @@ bool readNumberValue(ArgCursor& args, const char* attached, long* out) {
     return true;
 }
 
-// A file or folder name: refused when it starts like a switch (given
-// apart), would be cut short, or holds a '"', which xboard's feature line
-// of its option cannot quote.
+// A name given to the switch: refused when it starts like a switch (given
+// apart), or when it would be cut short.
 bool readNameValue(ArgCursor& args, const char* attached, char* out, size_t size) {
     bool separate = !*attached;
     const char* text = args.value(attached);
     if (!text || (separate && isSwitch(text))) return false;
-    if (std::strlen(text) >= size || std::strchr(text, '"')) return false;
+    if (std::strlen(text) >= size) return false;
     std::snprintf(out, size, "%s", text);
     return true;
+}
+
+// A file or folder name for a string option: refused as well when the
+// option could not hold it.
+bool readOptionName(ArgCursor& args, const char* attached, char* out, size_t size) {
+    return readNameValue(args, attached, out, size) && fitsStringOption(out);
 }
 
 bool readProfile(ArgCursor& args, const char* attached, StartupSettings& settings) {
@@ -96,9 +101,9 @@ bool parseArgument(ArgCursor& args, StartupSettings& settings) {
     if (!isSwitch(arg)) return false;
     const char* option = arg + 1;
     if (std::strncmp(option, "bf", 2) == 0)
-        return readNameValue(args, option + 2, settings.bookFile, sizeof settings.bookFile);
+        return readOptionName(args, option + 2, settings.bookFile, sizeof settings.bookFile);
     if (std::strncmp(option, "bs", 2) == 0)
-        return readNameValue(args, option + 2, settings.egbbDir, sizeof settings.egbbDir);
+        return readOptionName(args, option + 2, settings.egbbDir, sizeof settings.egbbDir);
     if (std::strncmp(option, "dc", 2) == 0 || std::strncmp(option, "df", 2) == 0) return true;
     if (std::strncmp(option, "hp", 2) == 0) return readNumberValue(args, option + 2, &settings.maxPawnHash);
     if (std::strncmp(option, "ht", 2) == 0) return readNumberValue(args, option + 2, &settings.maxHash);
