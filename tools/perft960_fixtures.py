@@ -10,12 +10,11 @@ still have castling rights, at depth 3. Each line is "fen ; depth ; leaves".
 Running it again gives the same file.
 """
 
-import argparse
 import os
 import random
 
 from chess960 import start_fen
-from perft_fixtures import Stockfish, write_fixture
+from perft_fixtures import Stockfish, fixture_arguments, write_fixture
 
 STARTS = [518, 0, 959, 1, 100, 200, 300, 400, 500, 600, 700, 800, 900, 17, 333, 777]
 START_DEPTH = 4
@@ -69,10 +68,7 @@ def random_positions(engine):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--stockfish", default="/usr/games/stockfish")
-    parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "tests", "data"))
-    args = parser.parse_args()
+    args = fixture_arguments(__doc__)
     engine = Stockfish(args.stockfish)
     engine.send("setoption name UCI_Chess960 value true")
     try:

@@ -115,11 +115,16 @@ def write_fixture(path, header, rows):
             out.write("%s ; %d ; %d\n" % (fen, depth, leaves))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def fixture_arguments(doc):
+    """The command line of a fixture tool: the stockfish to ask and the folder to write."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--stockfish", default="/usr/games/stockfish")
     parser.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "tests", "data"))
-    args = parser.parse_args()
+    return parser.parse_args()
+
+
+def main():
+    args = fixture_arguments(__doc__)
     engine = Stockfish(args.stockfish)
     try:
         public = []
