@@ -37,6 +37,8 @@ import sys
 import threading
 import time
 
+ENDING_SECONDS = 2  # how long an engine whose input broke may take to exit
+
 
 class Case:
     def __init__(self, name, line_number):
@@ -119,6 +121,15 @@ def reader(stream, lines):
     lines.put(None)
 
 
+def engine_has_ended(process):
+    """Whether the engine has exited (a broken pipe gives it a moment to)."""
+    try:
+        process.wait(timeout=ENDING_SECONDS)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
 def run_case(binary, case):
     """Runs one case; returns (failures, transcript)."""
     process = subprocess.Popen(
@@ -174,6 +185,11 @@ def run_case(binary, case):
                 process.stdin.write((value + "\n").encode())
                 process.stdin.flush()
             except (BrokenPipeError, OSError, ValueError):  # ValueError: input closed by a close step
+                if engine_has_ended(process):
+                    # Input after the engine ended goes unread: what the case
+                    # expects next, and the exit status, still decide.
+                    transcript.append((">", "(not read: the engine has ended)"))
+                    continue
                 failures.append(f"line {number}: engine no longer reads input when sending {value!r}")
                 break
         elif kind == "wait":
