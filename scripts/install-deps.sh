@@ -9,7 +9,7 @@ set -e
 # The build: compilers (clang with llvm-profdata and its profile runtime
 # makes the fast build), zlib and the Gaviota probing library it links, and
 # the opening book the engine plays from.
-RUN_PACKAGES="cmake make g++ clang llvm libclang-rt-14-dev zlib1g-dev libgaviotatb-dev gnuchess-book"
+RUN_PACKAGES="cmake make g++ clang llvm libclang-rt-dev zlib1g-dev libgaviotatb-dev gnuchess-book"
 # The tests: GoogleTest, Python for the protocol scripts, the endgame tables,
 # the peer engines, xboard under a virtual display, and gnuplot for charts.
 TEST_PACKAGES="googletest libgtest-dev python3 gaviotatb stockfish xboard xvfb xauth polyglot \
