@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,17 @@ OpenedFile openRegularFile(const char* path) {
     if (!file && !failure) failure = systemErrorText(errno);
     if (!file) close(fd);
     return {file, failure};
+}
+
+bool listFolder(const char* path, std::vector<std::string>& names) {
+    DIR* folder = opendir(path);
+    if (!folder) return false;
+    names.clear();
+    while (const dirent* entry = readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(folder);
+    return true;
 }
 
 std::string executableFolder() {

@@ -18,6 +18,11 @@ struct OpenedFile {
 // without a writer would otherwise block the caller for ever.
 OpenedFile openRegularFile(const char* path);
 
+// The names of the entries of the folder `path` ("." and ".." left out), in
+// the order the system lists them; false, with errno telling why, when the
+// folder cannot be read.
+bool listFolder(const char* path, std::vector<std::string>& names);
+
 // The folder of the running executable, with a trailing "/", or "" when it
 // cannot be told.
 std::string executableFolder();

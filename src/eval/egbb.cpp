@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <gtb-probe.h>
+#include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "base/output.h"
@@ -35,12 +36,11 @@ bool endsWith(const char* name, const char* ending) {
 
 // Counts the table files of each scheme in `path`; false when it cannot be read.
 bool countTableFiles(const char* path, int counts[kSchemeCount]) {
-    DIR* folder = opendir(path);
-    if (!folder) return false;
-    while (const dirent* entry = readdir(folder))
+    std::vector<std::string> names;
+    if (!listFolder(path, names)) return false;
+    for (const std::string& name : names)
         for (int scheme = 0; scheme < kSchemeCount; ++scheme)
-            if (endsWith(entry->d_name, kSchemeEnding[scheme])) ++counts[scheme];
-    closedir(folder);
+            if (endsWith(name.c_str(), kSchemeEnding[scheme])) ++counts[scheme];
     return true;
 }
 
@@ -75,20 +75,17 @@ bool blockIndexSound(FILE* file) {
 // The first table file of `scheme` in `path` whose block index is not sound,
 // written into `damaged`; false when there is none.
 bool findDamagedTable(const char* path, int scheme, char* damaged, size_t size) {
-    if (scheme == tb_UNCOMPRESSED) return false;
-    DIR* folder = opendir(path);
-    if (!folder) return false;
-    bool found = false;
-    while (const dirent* entry = readdir(folder)) {
-        if (!endsWith(entry->d_name, kSchemeEnding[scheme])) continue;
-        std::snprintf(damaged, size, "%s%s%s", path, endsWith(path, "/") ? "" : "/", entry->d_name);
+    std::vector<std::string> names;
+    if (scheme == tb_UNCOMPRESSED || !listFolder(path, names)) return false;
+    for (const std::string& name : names) {
+        if (!endsWith(name.c_str(), kSchemeEnding[scheme])) continue;
+        std::snprintf(damaged, size, "%s%s%s", path, endsWith(path, "/") ? "" : "/", name.c_str());
         FILE* file = openRegularFile(damaged).file;
-        found = !file || !blockIndexSound(file);
+        bool found = !file || !blockIndexSound(file);
         if (file) std::fclose(file);
-        if (found) break;
+        if (found) return true;
     }
-    closedir(folder);
-    return found;
+    return false;
 }
 
 // The scheme with the most files; ties go to the lower scheme number.
@@ -131,14 +128,14 @@ int load_egbb_5men(const char* path, int cacheSize, int) {
         return 0;
     }
     char damaged[1024];
-    TableCheck check = TableCheck::kDamaged;
+    ChildVerdict check = ChildVerdict::kFailed;
     if (!findDamagedTable(path, scheme, damaged, sizeof damaged))
         check = checkTablesFolder(path, scheme, kSchemeEnding[scheme], damaged, sizeof damaged);
-    if (check == TableCheck::kNotChecked) {
+    if (check == ChildVerdict::kNotRun) {
         guiNote("no endgame tables: cannot check %s (%s)", path, systemErrorText(errno));
         return 0;
     }
-    if (check == TableCheck::kDamaged) {
+    if (check == ChildVerdict::kFailed) {
         guiNote("no endgame tables: %s is damaged or unreadable", damaged);
         return 0;
     }

@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstdlib>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtb-probe.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+#include <string>
 #include <vector>
 
+#include "base/child.h"
+#include "base/files.h"
 #include "board/attacks.h"
 #include "eval/kpk.h"
 
@@ -44,7 +38,6 @@ constexpr uint64_t kSampledPositions = 4096;
 // 0.4 ms a block on the Debian tables), an eighth of the sample's probes.
 constexpr uint64_t kSampledWithSuccessors = 16;
 constexpr uint64_t kSampleStride = 2654435761u;  // prime: the walk meets no index twice
-constexpr size_t kReportSize = 512;               // one reported file name, its newline included
 // More than the legal moves of any position of five men (three queens and
 // a king: 89).
 constexpr int kMaxMoves = 128;
@@ -489,7 +482,7 @@ bool readsTheSame(const TableMen& men, const std::vector<int16_t>& scores, unsig
 
 // A table file of the folder and its men.
 struct FolderTable {
-    char name[kReportSize];
+    char name[kChildReportSize];
     TableMen men;
     std::vector<int16_t> scores;  // of its checked placements, kept for the second read
 };
@@ -503,114 +496,50 @@ bool checkedEarlier(const FolderTable& a, const FolderTable& b) {
     return std::strcmp(a.name, b.name) < 0;
 }
 
-void report(int fd, const char* name) {
-    char line[kReportSize];
-    int length = std::snprintf(line, sizeof line, "%s\n", name);
-    if (length > 0 && write(fd, line, size_t(std::min(length, int(sizeof line) - 1))) < 0) _exit(2);
-}
-
-// The child: names each table on `reportFd` before it probes it; exit
-// status 0 when every table is sound. A crash ends it by its signal, with
-// no core file and no handler of the engine's.
-[[noreturn]] void runCheck(const char* path, int scheme, const char* ending, int reportFd) {
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(fault, SIG_DFL);
-    struct rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+// Names each table on `reports` before it probes it; true when every table
+// is sound.
+bool checkFolder(const char* path, int scheme, const char* ending, ChildReports reports) {
     const char** paths = tbpaths_add(tbpaths_init(), path);
     tb_init(0, scheme, paths);
-    bool sound = tb_is_initialized() && tbcache_init(kCheckCacheBytes, kCheckWdlFraction);
-    DIR* folder = sound ? opendir(path) : nullptr;
-    if (!folder) _exit(1);
+    std::vector<std::string> names;
+    if (!tb_is_initialized() || !tbcache_init(kCheckCacheBytes, kCheckWdlFraction) || !listFolder(path, names))
+        return false;
     std::vector<FolderTable> tables;
-    while (const dirent* entry = readdir(folder)) {
+    for (const std::string& name : names) {
         FolderTable table{};
-        if (!readTableName(entry->d_name, ending, table.men)) continue;
-        std::snprintf(table.name, sizeof table.name, "%s", entry->d_name);
+        if (!readTableName(name.c_str(), ending, table.men)) continue;
+        std::snprintf(table.name, sizeof table.name, "%s", name.c_str());
         tables.push_back(table);
     }
     std::sort(tables.begin(), tables.end(), checkedEarlier);
     for (FolderTable& table : tables) {
-        report(reportFd, table.name);
-        if (!tableSound(table.men, table.scores)) _exit(1);
+        reportProgress(reports, table.name);
+        if (!tableSound(table.men, table.scores)) return false;
     }
     // A damaged block can decode short and leave the rest of its cache slot
     // as it was, so that its answers depend on the blocks read before it:
     // the first read put each block in a fresh slot, the second goes the
     // other way through a small cache, whose slots held other blocks. Only
     // tables read whole are read again: a sample would read a block a probe.
-    if (!tbcache_restart(kSecondReadCacheBytes, kCheckWdlFraction)) _exit(1);
+    if (!tbcache_restart(kSecondReadCacheBytes, kCheckWdlFraction)) return false;
     for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
         if (!exhaustive(table->men)) continue;
-        report(reportFd, table->name);
+        reportProgress(reports, table->name);
         for (unsigned side : {tb_BLACK_TO_MOVE, tb_WHITE_TO_MOVE})
-            if (!readsTheSame(table->men, table->scores, side)) _exit(1);
+            if (!readsTheSame(table->men, table->scores, side)) return false;
     }
-    _exit(0);
-}
-
-int64_t nowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Reads the child's reports until it closes the pipe (true) or the time
-// limit passes (false); `last` holds the last name reported.
-bool readReports(int fd, char* last, size_t lastSize) {
-    char line[kReportSize];
-    size_t used = 0;
-    last[0] = '\0';
-    int64_t deadline = nowMs() + kCheckTimeLimitMs;
-    for (;;) {
-        int64_t left = deadline - nowMs();
-        pollfd wait = {fd, POLLIN, 0};
-        if (left <= 0) return false;
-        int ready = poll(&wait, 1, int(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        ssize_t got = read(fd, line + used, sizeof line - 1 - used);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return true;
-        used += size_t(got);
-        line[used] = '\0';
-        while (char* end = std::strchr(line, '\n')) {
-            *end = '\0';
-            std::snprintf(last, lastSize, "%s", line);
-            used -= size_t(end + 1 - line);
-            std::memmove(line, end + 1, used + 1);
-        }
-        if (used == sizeof line - 1) used = 0;  // a report longer than any file name: dropped
-    }
+    return true;
 }
 
 }  // namespace
 
-TableCheck checkTablesFolder(const char* path, int scheme, const char* ending, char* culprit, size_t culpritSize) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return TableCheck::kNotChecked;
-    pid_t child = fork();
-    if (child < 0) {
-        int error = errno;
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        errno = error;
-        return TableCheck::kNotChecked;
-    }
-    if (child == 0) {
-        close(pipeEnds[0]);
-        runCheck(path, scheme, ending, pipeEnds[1]);
-    }
-    close(pipeEnds[1]);
-    char table[kReportSize];
-    bool finished = readReports(pipeEnds[0], table, sizeof table);
-    close(pipeEnds[0]);
-    if (!finished) kill(child, SIGKILL);
-    int status = 0;
-    pid_t ended;
-    while ((ended = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (finished && ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return TableCheck::kSound;
+ChildVerdict checkTablesFolder(const char* path, int scheme, const char* ending, char* culprit, size_t culpritSize) {
+    char table[kChildReportSize];
+    ChildVerdict verdict = runInChild(
+        [&](ChildReports reports) { return checkFolder(path, scheme, ending, reports); }, kCheckTimeLimitMs, table,
+        sizeof table);
+    if (verdict != ChildVerdict::kFailed) return verdict;
     size_t length = std::strlen(path);
     std::snprintf(culprit, culpritSize, "%s%s%s", path, length && path[length - 1] == '/' ? "" : "/", table);
-    return TableCheck::kDamaged;
+    return verdict;
 }

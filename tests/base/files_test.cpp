@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/files.h"
@@ -21,4 +26,29 @@ TEST(DataFilePlaces, ARelativeNameIsTriedHereThenBesideTheEngineThenInTheDataFol
     EXPECT_EQ(places[1], executableFolder() + "kpk.bit");
     EXPECT_TRUE(places[2].starts_with('/')) << places[2];
     EXPECT_TRUE(places[2].ends_with("/share/games/quillon/kpk.bit")) << places[2];
+}
+
+TEST(ListFolder, NamesEveryEntryButTheDots) {
+    char folder[] = "/tmp/quillon-list-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = folder;
+    for (const char* name : {"kqk.gtb.cp4", "krk.gtb.cp4", ".hidden"})
+        std::fclose(std::fopen((base + "/" + name).c_str(), "w"));
+    mkdir((base + "/sub").c_str(), 0700);
+    std::vector<std::string> names{"left over"};
+    ASSERT_TRUE(listFolder(folder, names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "kqk.gtb.cp4", "krk.gtb.cp4", "sub"}));
+    for (const char* name : {"kqk.gtb.cp4", "krk.gtb.cp4", ".hidden"}) std::remove((base + "/" + name).c_str());
+    rmdir((base + "/sub").c_str());
+    rmdir(folder);
+}
+
+TEST(ListFolder, AFolderThatCannotBeReadSaysWhy) {
+    std::vector<std::string> names;
+    errno = 0;
+    EXPECT_FALSE(listFolder("/nonexistent/quillon", names));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(listFolder("/etc/hostname", names));
+    EXPECT_EQ(errno, ENOTDIR);
 }
