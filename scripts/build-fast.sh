@@ -33,7 +33,7 @@ use_profile=""
 if cmake -S . -B "$train" $settings -DQUILLON_PROFILE=generate -DQUILLON_PROFILE_DIR="$profile" "$@" \
         >"$dir/profile-training.log" 2>&1; then
     rm -f "$dir/profile-training.log"
-    cmake --build "$train" -j "$jobs" --target quillon-search quillon_kpk_bitbase >/dev/null
+    cmake --build "$train" -j "$jobs" --target $targets >/dev/null
     if [ ! -f "$train/trained" ] || [ "$train/quillon-search" -nt "$train/trained" ]; then
         echo "build-fast: training the profile on the search benchmark's positions"
         rm -rf "$profile"

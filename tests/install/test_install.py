@@ -4,7 +4,7 @@ and the xboard plugin where a Debian engine has them; an engine configured
 for a prefix of its own, installed there and started from another folder,
 finds kpk.bit and the book in its data folder, shows the book, and a book the
 user names still wins; `make EXE=... CXX=...` leaves an engine whose `bench`
-ends with the search signature. The argument is the build folder; the builds
+ends with the search signature (tests/bench-signature.txt). The argument is the build folder; the builds
 of their own go below BUILD/install-check/."""
 
 import os
@@ -19,7 +19,8 @@ BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WORK = os.path.join(BUILD, "install-check")
 DEBIAN_BOOK = "/usr/share/games/gnuchess/book.bin"
-SIGNATURE = 3398814
+with open(os.path.join(SOURCE, "tests", "bench-signature.txt")) as kept:
+    SIGNATURE = int(kept.read().strip())
 
 
 def cache_value(name):
