@@ -152,6 +152,6 @@ int FAdvance(Position& pos, const char* text) {
 void undoLastMove(Position& pos) {
     const GameRecord saved = pos.game;
     if (saved.historyLength == 0) return;
-    setBoard(pos, saved.setupFen);
+    setBoard(pos, saved.setupFen, saved.setupRules);
     for (int k = 0; k < saved.historyLength - 1; ++k) playGameMove(pos, saved.gameMoves[k]);
 }

@@ -146,7 +146,7 @@ int castlingRook(const Position& pos, int colour, int king, char letter) {
 Bitboard span(int from, int to) { return Between[from][to] | SquareBit[from] | SquareBit[to]; }
 
 // Records the squares of a castling right and clears it from the mask of its king's and rook's squares.
-void addCastlingRight(Position& pos, int index, int king, int rook) {
+void addCastlingRight(Position& pos, CastlingRules rules, int index, int king, int rook) {
     const bool kingSide = index % 2 == 0;
     const int rank = rankOf(king);
     CastlingRight& right = pos.castling[index];
@@ -155,8 +155,8 @@ void addCastlingRight(Position& pos, int index, int king, int rook) {
     right.kingTo = uint8_t(squareAt(kingSide ? 6 : 2, rank));
     right.rookTo = uint8_t(squareAt(kingSide ? 5 : 3, rank));
     const int colour = rank == 0 ? kWhite : kBlack;
-    right.move = pos.chess960 ? packMove(king, rook, kBlackCastles | colour, 0) | kChess960Castle
-                              : packMove(king, right.kingTo, kBlackCastles | colour, 0);
+    right.move = rules == CastlingRules::kChess960 ? packMove(king, rook, kBlackCastles | colour, 0) | kChess960Castle
+                                                   : packMove(king, right.kingTo, kBlackCastles | colour, 0);
     right.castlers = SquareBit[king] | SquareBit[rook];
     right.mustBeEmpty = (span(king, right.kingTo) | span(rook, right.rookTo)) & ~right.castlers;
     right.kingPath = Between[king][right.kingTo] | SquareBit[right.kingTo];
@@ -167,7 +167,7 @@ void addCastlingRight(Position& pos, int index, int king, int rook) {
 // A right is kept when its king stands on the back rank with the rook it
 // names on the same side; in standard chess only the king of e1 (e8) with
 // the rook of the corner, so that castling never moves a piece that is not there.
-int readCastlingRight(Position& pos, char letter, int rights) {
+int readCastlingRight(Position& pos, CastlingRules rules, char letter, int rights) {
     const int colour = std::isupper(static_cast<unsigned char>(letter)) ? kWhite : kBlack;
     const int king = homeKing(pos, colour);
     if (king < 0) return rights;
@@ -176,8 +176,8 @@ int readCastlingRight(Position& pos, char letter, int rights) {
     const bool kingSide = fileOf(rook) > fileOf(king);
     const int index = castlingIndex(colour, kingSide);
     if (rights & (1 << index)) return rights;
-    if (!pos.chess960 && (fileOf(king) != 4 || fileOf(rook) != (kingSide ? 7 : 0))) return rights;
-    addCastlingRight(pos, index, king, rook);
+    if (rules == CastlingRules::kStandard && (fileOf(king) != 4 || fileOf(rook) != (kingSide ? 7 : 0))) return rights;
+    addCastlingRight(pos, rules, index, king, rook);
     return rights | 1 << index;
 }
 
@@ -191,7 +191,7 @@ void fillCastleKeys(Position& pos, int rights) {
     }
 }
 
-int readCastling(FenReader& fen, Position& pos) {
+int readCastling(FenReader& fen, Position& pos, CastlingRules rules) {
     std::memset(pos.castling, 0, sizeof pos.castling);
     std::memset(pos.castleMask, 0xFF, sizeof pos.castleMask);
     int rights = 0;
@@ -199,7 +199,7 @@ int readCastling(FenReader& fen, Position& pos) {
     if (fen.peek() == '-') {
         fen.skipOne();
     } else {
-        while (std::isalpha(static_cast<unsigned char>(fen.peek()))) rights = readCastlingRight(pos, fen.take(), rights);
+        while (std::isalpha(static_cast<unsigned char>(fen.peek()))) rights = readCastlingRight(pos, rules, fen.take(), rights);
     }
     fillCastleKeys(pos, rights);
     return rights;
@@ -239,7 +239,7 @@ void addLeaperCheck(const Position& pos, PlyRecord* root) {
 
 }  // namespace
 
-void parseFen(Position& pos, PlyRecord* root, const char* text) {
+void parseFen(Position& pos, PlyRecord* root, const char* text, CastlingRules rules) {
     FenReader fen{text ? text : ""};
     clearRoot(pos, root);
     readBoard(fen, pos, root);
@@ -253,7 +253,7 @@ void parseFen(Position& pos, PlyRecord* root, const char* text) {
         std::swap(root->ownPawnMaterial, root->oppPawnMaterial);
     }
 
-    root->castleRights = uint8_t(readCastling(fen, pos));
+    root->castleRights = uint8_t(readCastling(fen, pos, rules));
     root->key ^= pos.castleKeys[root->castleRights];
 
     root->epSquare = uint8_t(readEnPassant(fen, pos, root));
@@ -276,9 +276,10 @@ void resetPlyStack(Position& pos) {
     pos.ply[0].listStart = pos.moveStack;
 }
 
-int setBoard(Position& pos, const char* fen) {
+int setBoard(Position& pos, const char* fen, CastlingRules rules) {
     if (!fen) fen = "";
-    parseFen(pos, pos.ply, fen);
+    parseFen(pos, pos.ply, fen, rules);
+    pos.game.setupRules = rules;
     if (fen != pos.game.setupFen) std::snprintf(pos.game.setupFen, sizeof pos.game.setupFen, "%s", fen);
     pos.game.historyLength = 0;
     resetPlyStack(pos);

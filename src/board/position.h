@@ -168,6 +168,10 @@ constexpr int kReservedGameMoves = 2048;     // game moves the record holds befo
 constexpr int kKeyHistoryMargin = kMaxPly + 64;  // keys past the game's own: search line and margin
 constexpr int kSetupFenSize = 256;
 
+// The rules a set-up reads castling rights in: standard chess (the king of
+// e1 or e8 with a corner rook) or Chess960 (any king and rook of the back rank).
+enum class CastlingRules : uint8_t { kStandard, kChess960 };
+
 // Move word:
 //   bits  0-5   from square
 //   bits  6-11  to square (the king's destination for castling)
@@ -280,6 +284,7 @@ struct PlyRecord {
 // and a search never allocates.
 //
 //   setupFen        FEN text of the last set-up, zero-terminated
+//   setupRules      the castling rules it was read in, for replaying the game
 //   gameMoves       entry k - 1 is the k-th move made since the set-up
 //   keyHistory      entry 0 the set-up key, entry k the key after the k-th ply
 //                   since the set-up, plies of the search line included;
@@ -289,6 +294,7 @@ struct PlyRecord {
 //   setupSide       side to move of the set-up position
 struct GameRecord {
     char setupFen[kSetupFenSize];
+    CastlingRules setupRules;
     std::vector<MoveEntry> gameMoves = std::vector<MoveEntry>(kReservedGameMoves);
     std::vector<uint64_t> keyHistory = std::vector<uint64_t>(kReservedGameMoves + kKeyHistoryMargin);
     int32_t historyLength;
@@ -310,8 +316,6 @@ struct GameRecord {
 //   castling           the squares of each castling right, by castlingIndex
 //   castleMask         by square: the rights kept by a move from or to it
 //   castleKeys         by castling-rights byte: its hash key, each right's rook file included
-//   chess960           the set-up reads castling rights as Chess960 does (any
-//                      king and rook of the back rank); kept across set-ups
 //   game               the game record
 struct Position {
     uint8_t board[64];
@@ -324,7 +328,6 @@ struct Position {
     CastlingRight castling[4];
     uint8_t castleMask[64];
     uint64_t castleKeys[16];
-    bool chess960 = false;
     GameRecord game;
 };
 
@@ -335,13 +338,13 @@ void initHashKeys();
 // Castling letters are X-FEN's (K, Q: the outermost rook on that side of the
 // king; a file letter: the rook on that file) or Shredder-FEN's (file letters
 // only). A right is kept when its colour's king and that rook stand on their
-// back rank; in standard chess (chess960 false) only the king of e1 or e8
-// with the rook of its corner. Returns 1.
-int setBoard(Position& pos, const char* fen);
+// back rank; in standard chess only the king of e1 or e8 with the rook of
+// its corner. Returns 1.
+int setBoard(Position& pos, const char* fen, CastlingRules rules = CastlingRules::kStandard);
 
 // Reads a FEN text into the board and the root record. Any text is read
 // safely; whatever is not FEN is skipped or taken as its default.
-void parseFen(Position& pos, PlyRecord* root, const char* fen);
+void parseFen(Position& pos, PlyRecord* root, const char* fen, CastlingRules rules = CastlingRules::kStandard);
 
 // Assigns the side to move of every record from the root's and points the
 // root's move list at the start of the move stack.

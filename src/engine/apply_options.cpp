@@ -23,6 +23,10 @@ void lowerPriority() {
 
 }  // namespace
 
+CastlingRules castlingRules() {
+    return optionCheck("UCI_Chess960") ? CastlingRules::kChess960 : CastlingRules::kStandard;
+}
+
 BitbaseSettings bitbaseSettings() {
     BitbaseSettings settings{};
     settings.enabled = optionCheck("Use Scorpio bitbases");

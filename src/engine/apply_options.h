@@ -1,8 +1,13 @@
 #pragma once
 
+#include "board/position.h"
 #include "eval/bitbase.h"
 
 struct EngineContext;
+
+// The castling rules set-ups read, as the GUI chose them ("UCI_Chess960",
+// which xboard's variant sets as well).
+CastlingRules castlingRules();
 
 // The bitbase options as the evaluation takes them.
 BitbaseSettings bitbaseSettings();

@@ -192,7 +192,7 @@ const CommandEntry engineCommands[] = {
     {"setboard", 7, 7, cmdSetboard},
     {"editboard", 3, 3, cmdEditboard},
     {"think", 1, 4, FEcmdThink},
-    {"chess960", 2, 2, cmdChess960},
+    {"chess960", 1, 1, cmdChess960},
     {"ponderhit", 1, 1, cmdPonderhit},
     {"clocks", 9, 9, cmdClocks},
     {"move", 2, 2, cmdMove},

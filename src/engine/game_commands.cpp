@@ -55,12 +55,11 @@ QUILLON_ENGINE_HANDLER(cmdEditboard) {
     return 0;
 }
 
-// "chess960 1" or "chess960 0": castling as Chess960 or standard chess has
-// it, from the next set-up on; the set-up in force is set up again in the
-// new rules, its moves dropped (the GUI sends a position next).
+// The castling rules have changed ("UCI_Chess960"): the set-up in force is
+// set up again in the new rules, its moves dropped (the GUI sends a position
+// next); later set-ups read them too.
 QUILLON_ENGINE_HANDLER(cmdChess960) {
     if (fthinking) return 1;
-    ctx.worker.pos.chess960 = std::strcmp(tokens[1], "1") == 0;
     if (positionValid) {
         char fen[kSetupFenSize];
         std::snprintf(fen, sizeof fen, "%s", ctx.worker.pos.game.setupFen);

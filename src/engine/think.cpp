@@ -47,7 +47,7 @@ void reportBookMove(EngineContext& ctx, const char* move, int32_t score) {
 // analysis (UCI_AnalyseMode) or for a search (searchmoves, mate) gets one.
 bool playBookMove(EngineContext& ctx, SearchResult& result) {
     if (!optionCheck("OwnBook") || ctx.worker.pos.game.historyLength >= kBookPlyLimit) return false;
-    if (ctx.worker.pos.chess960) return false;  // a Polyglot book holds standard games
+    if (ctx.worker.pos.game.setupRules == CastlingRules::kChess960) return false;  // a Polyglot book holds standard games
     if (ctx.limits.searchMoveCount > 0 || ctx.limits.mateLimit > 0) return false;
     if (guiLink.protocol == kUci && optionCheck("UCI_AnalyseMode")) return false;
     Move move;

@@ -6,6 +6,7 @@
 
 #include "board/attacks.h"
 #include "board/position.h"
+#include "engine/apply_options.h"
 #include "engine/context.h"
 
 namespace {
@@ -170,9 +171,9 @@ bool checksReachable(const Position& pos, int side) {
 bool setValidatedBoard(EngineContext& ctx, const char* fen) {
     char cleaned[kMaxFenLength + 16];
     if (!cleanFen(fen, cleaned, sizeof cleaned)) return false;
-    scratch.chess960 = ctx.worker.pos.chess960;
-    setBoard(scratch, cleaned);
+    const CastlingRules rules = castlingRules();
+    setBoard(scratch, cleaned, rules);
     if (opponentInCheck(scratch) || !checksReachable(scratch, scratch.ply[0].side)) return false;
-    setBoard(ctx.worker.pos, cleaned);
+    setBoard(ctx.worker.pos, cleaned, rules);
     return true;
 }

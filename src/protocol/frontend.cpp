@@ -8,6 +8,7 @@
 #include <vector>
 #include <strings.h>
 
+#include "base/options.h"
 #include "base/output.h"
 #include "base/text.h"
 #include "engine/mailbox.h"
@@ -86,10 +87,16 @@ const FrontEndEntry frontEndTable[] = {
     {nullptr, 0, 0, 0, nullptr},
 };
 
+// Castling as xboard writes it in Chess960, where it is no king's step.
+bool isXboardCastling(const char* token) {
+    if (strcasecmp(token, "O-O") != 0 && strcasecmp(token, "O-O-O") != 0) return false;
+    return guiLink.protocol != kUci && optionCheck("UCI_Chess960");
+}
+
 // A token like "e2e4" or "a7a8q": at least four characters, digits second
-// and fourth; in xboard's Chess960 also castling as it writes it, "O-O" and "O-O-O".
+// and fourth; in xboard's Chess960 also "O-O" and "O-O-O".
 bool looksLikeMove(const char* token) {
-    if (frontEnd.chess960 && (strcasecmp(token, "O-O") == 0 || strcasecmp(token, "O-O-O") == 0)) return true;
+    if (isXboardCastling(token)) return true;
     return std::strlen(token) >= 4 && std::isdigit(static_cast<unsigned char>(token[1])) &&
            std::isdigit(static_cast<unsigned char>(token[3]));
 }

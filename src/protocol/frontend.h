@@ -19,7 +19,6 @@
 //               (0 pawn, 1 knight, 2 bishop, 3 rook, 4 queen, 5 king, 6 empty)
 //               and a colour byte (1 white, 0 black, 2 none)
 //   editMode    set while edit mode is active
-//   chess960    xboard's variant is fischerandom: "O-O" and "O-O-O" are moves
 struct EditCell {
     uint8_t kind;
     uint8_t colour;
@@ -34,7 +33,6 @@ struct FrontEndState {
     int32_t editColour;
     EditCell editBoard[64];
     bool editMode;
-    bool chess960;
 };
 
 extern FrontEndState frontEnd;

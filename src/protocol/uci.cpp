@@ -198,8 +198,7 @@ QUILLON_FE_HANDLER(feSetoption) {
     value.erase(value.find_last_not_of(" \t") + 1);
     const OptionResult result = applyOption(name, value.c_str());
     if (result == OptionResult::kSet && is(name, "Hash")) sendCommand("hash");
-    if (result == OptionResult::kSet && is(name, "UCI_Chess960"))
-        sendCommand("chess960 %d", optionCheck("UCI_Chess960") ? 1 : 0);
+    if (result == OptionResult::kSet && is(name, "UCI_Chess960")) sendCommand("chess960");
     return 1;
 }
 

@@ -143,8 +143,8 @@ QUILLON_FE_HANDLER(feRelay) {
 // A new game is standard chess until a variant command says otherwise.
 QUILLON_FE_HANDLER(feNew) {
     frontEnd.force = false;
-    frontEnd.chess960 = false;
-    sendCommand("chess960 0");
+    setOptionCheck("UCI_Chess960", false);
+    sendCommand("chess960");
     sendCommand("setboard %s", kStartFen);
     sendCommand("sd 0");
     resumeAnalysis();
@@ -156,8 +156,8 @@ QUILLON_FE_HANDLER(feNew) {
 QUILLON_FE_HANDLER(feVariant) {
     for (const Variant& variant : kVariants)
         if (count > 1 && std::strcmp(tokens[1], variant.name) == 0) {
-            frontEnd.chess960 = variant.chess960;
-            sendCommand("chess960 %d", variant.chess960 ? 1 : 0);
+            setOptionCheck("UCI_Chess960", variant.chess960);
+            sendCommand("chess960");
             return 1;
         }
     guiSend("Error (%s): %s", "unsupported variant", count > 1 ? tokens[1] : "");

@@ -25,9 +25,15 @@ inline Position& testPosition() {
     return *pos;
 }
 
+// The castling rules setUp reads in; standard chess unless a test says otherwise.
+inline CastlingRules& testRules() {
+    static CastlingRules rules = CastlingRules::kStandard;
+    return rules;
+}
+
 inline Position& setUp(const char* fen) {
     Position& pos = testPosition();
-    setBoard(pos, fen);
+    setBoard(pos, fen, testRules());
     return pos;
 }
 

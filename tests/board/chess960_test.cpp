@@ -14,8 +14,8 @@ namespace {
 
 // The test position in Chess960 for one test, back to standard chess after it.
 struct Chess960Scope {
-    Chess960Scope() { testPosition().chess960 = true; }
-    ~Chess960Scope() { testPosition().chess960 = false; }
+    Chess960Scope() { testRules() = CastlingRules::kChess960; }
+    ~Chess960Scope() { testRules() = CastlingRules::kStandard; }
 };
 
 // The piece code on every occupied square agrees with the bitboards.
@@ -87,10 +87,10 @@ TEST(Chess960, CastlingLettersAreReadAsTheRulesAllow) {
         {"rr2k1rr/8/8/8/8/8/8/RR2K1RR w GBgb - 0 1", false, 0},
     };
     for (const RightsCase& c : cases) {
-        testPosition().chess960 = c.chess960;
+        testRules() = c.chess960 ? CastlingRules::kChess960 : CastlingRules::kStandard;
         EXPECT_EQ(setUp(c.fen).ply[0].castleRights, c.rights) << c.fen << (c.chess960 ? " in Chess960" : "");
     }
-    testPosition().chess960 = false;
+    testRules() = CastlingRules::kStandard;
 }
 
 TEST(Chess960, InnerAndOuterRooksAreDifferentPositions) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/options.h"
 #include "base/text.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -61,9 +62,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 void runInput(const std::string& fen, std::string moves, bool chess960) {
-    raw.chess960 = chess960;
-    engine->worker.pos.chess960 = chess960;
-    parseFen(raw, raw.ply, fen.c_str());
+    const CastlingRules rules = chess960 ? CastlingRules::kChess960 : CastlingRules::kStandard;
+    setOptionCheck("UCI_Chess960", chess960);
+    parseFen(raw, raw.ply, fen.c_str(), rules);
     if (!setValidatedBoard((*engine), fen.c_str())) return;
     Position& pos = engine->worker.pos;
     checkMoves(pos);
