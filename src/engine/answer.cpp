@@ -46,6 +46,7 @@ void sendBestMove(const char* best, const char* ponder) {
 }
 
 void sendResult(const char* result, const char* reason) {
+    if (guiLink.protocol == kUci && !guiLink.debugText) return;  // a UCI GUI judges the game itself
     if (reason)
         guiSend("%s {%s}", result, reason);
     else

@@ -12,7 +12,8 @@ constexpr const char* kColourName[2] = {"Black", "White"};
 // The engine's move in the protocol's form; nothing when `best` is empty.
 void sendBestMove(const char* best, const char* ponder);
 
-// A result line, with its reason in braces when there is one.
+// A result line, with its reason in braces when there is one. UCI has no
+// result line: there it is debug text, sent only after "debug on".
 void sendResult(const char* result, const char* reason);
 void announceMate(int winner);
 void announceStalemate();

@@ -33,13 +33,13 @@ struct SearchResult {
     bool fromBook;
 };
 
-constexpr int32_t kEvalBound = 20000;  // the window of a static evaluation taken on its own
-
-// Under UCI the line of a book move: its own nodes (none), the static score
-// of the position and the move, so that a GUI has a line to show.
-void reportBookMove(EngineContext& ctx, const char* move, int32_t score) {
+// Under UCI the line of a book move, played on the board: its own nodes
+// (none), the move, and the engine's score of the position after it with
+// the captures settled, so that a recapture reads as even.
+void reportBookMove(EngineContext& ctx, const char* move) {
     char text[8];
     uciMoveText(move, text, sizeof text);
+    int32_t score = -settledScore(ctx.worker);
     sendSearchLine(1, 1, score, msClock() - ctx.main.deadlines.searchStart, 0, kReportExact, text);
 }
 
@@ -54,15 +54,12 @@ bool playBookMove(EngineContext& ctx, SearchResult& result) {
     if (!bookMove(ctx, &move)) return false;
     char text[8];
     moveToText(move, text);
-    PlyRecord* root = ctx.worker.pos.ply;
-    root->evalValid = 0;
-    int32_t score = evaluate(ctx.worker.eval, ctx.worker.pos, *root, -kEvalBound, kEvalBound);
     if (!FAdvance(ctx.worker.pos, text)) return false;
     std::snprintf(result.best, sizeof result.best, "%s", text);
     result.ponder[0] = 0;
     result.fromBook = true;
     if (guiLink.protocol == kUci)
-        reportBookMove(ctx, text, score);
+        reportBookMove(ctx, text);
     else
         sendBestMove(result.best, "");
     return true;

@@ -333,6 +333,16 @@ SearchOutcome runIterations(SearchWorker& worker) {
     return outcomeOf(worker);
 }
 
+int32_t settledScore(SearchWorker& worker) {
+    PlyRecord* root = worker.pos.ply;
+    worker.nodeCount = 0;
+    worker.nextPoll = UINT64_MAX;
+    worker.nextCommandPoll = UINT64_MAX;
+    root->evalValid = 0;
+    root->depth = -2;  // captures and evasions only
+    return quiesce(worker, root, -kInfinity, kInfinity, false);
+}
+
 // SAN text of a move of the record's current move list.
 void moveSan(SearchWorker& worker, PlyRecord* record, Move move, char* text) {
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {

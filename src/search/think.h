@@ -30,6 +30,12 @@ struct SearchOutcome {
 // ends it; returns its outcome.
 SearchOutcome runIterations(SearchWorker& worker);
 
+// The score of the game position for the side to move from a quiescence
+// search over the full window: the captures settled, nothing polled. For a
+// move played without a search (a book move), so that its line shows a
+// score the search would stand by.
+int32_t settledScore(SearchWorker& worker);
+
 // SAN text of a move of the record's current move list (coordinates when it is not in the list).
 void moveSan(SearchWorker& worker, PlyRecord* record, Move move, char* text);
 
