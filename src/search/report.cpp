@@ -97,6 +97,13 @@ void reportRootLine(SearchWorker& worker, int depth, int32_t score, int bound, i
         main.lastScore = score;
         main.lastBound = bound;
     }
+    sendRootLine(worker, depth, score, bound, multiPv);
+}
+
+}  // namespace
+
+void sendRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv) {
+    const MainSearch& main = *worker.main;
     if (!main.engine->postEnabled && !uciProtocol()) return;
     char line[kLineSize];
     variationText(worker, line);
@@ -104,8 +111,6 @@ void reportRootLine(SearchWorker& worker, int depth, int32_t score, int bound, i
     sendSearchLine(depth, worker.selDepth, score, msClock() - main.deadlines.searchStart, searchNodes(worker), bound,
                    line, multiPv);
 }
-
-}  // namespace
 
 void reportPV(SearchWorker& worker, int depth, int32_t score, int bound) { reportRootLine(worker, depth, score, bound, 0); }
 

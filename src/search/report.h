@@ -20,6 +20,10 @@ void reportPV(SearchWorker& worker, int depth, int32_t score, int bound);
 // with several lines; only the best line feeds the score-drop rule.
 void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv);
 
+// The thinking or info line of the root variation as it stands, without
+// the bookkeeping of a new best line: for a line chosen after the search.
+void sendRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv);
+
 // One thinking line (xboard) or "info depth" line (UCI); a UCI line of a
 // search with several lines names its rank ("multipv N") when `multiPv` > 0.
 void sendSearchLine(int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,

@@ -121,26 +121,17 @@ void keepStrengthChoices(SearchWorker& worker, int found) {
     if (!strengthLimited(worker)) return;
     StrengthWork& work = worker.main->strength;
     work.choiceCount = found < kStrengthLines ? found : kStrengthLines;
-    for (int i = 0; i < work.choiceCount; i++) {
-        const RootLine& line = worker.main->lines[i];
-        work.choices[i] = {line.move, line.pvLength > 1 ? line.pv[1].move : Move(0), line.score};
-    }
+    work.choiceDepth = worker.iterDepth;
+    for (int i = 0; i < work.choiceCount; i++) work.choices[i] = worker.main->lines[i];
 }
 
-void playStrengthChoice(SearchWorker& worker) {
-    if (!strengthLimited(worker)) return;
+int drawStrengthChoice(SearchWorker& worker) {
+    if (!strengthLimited(worker)) return 0;
     StrengthWork& work = worker.main->strength;
-    if (work.choiceCount < 2 || work.temperature <= 0) return;
+    if (work.choiceCount < 2 || work.temperature <= 0) return 0;
     // A mate the search has found is played; when every line is mated, the longest defence is.
-    if (isUciMateScore(work.choices[0].score)) return;
-    int chosen = drawChoice(work);
-    if (chosen == 0) return;
-    const StrengthChoice& choice = work.choices[chosen];
-    PlyRecord* root = worker.pos.ply;
-    root->pv[0] = {choice.move, 0};
-    root->pv[1] = {choice.reply, 0};
-    root->pvLength = choice.reply ? 2 : 1;
-    worker.main->lastScore = choice.score;
+    if (isUciMateScore(work.choices[0].score)) return 0;
+    return drawChoice(work);
 }
 
 int64_t strengthPaceDeadline(const SearchWorker& worker) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/root_line.h"
 
 struct MainSearch;
 struct SearchWorker;
@@ -25,24 +26,18 @@ struct StrengthSettings {
 // Root lines a limited search keeps to choose from.
 constexpr int kStrengthLines = 4;
 
-// StrengthChoice: one root line of the last complete iteration: its move,
-// the reply expected to it (0 for none) and its score.
-struct StrengthChoice {
-    Move move;
-    Move reply;
-    int32_t score;
-};
-
 // StrengthWork: what the weakening writes, in the main worker's own record.
 //   nodeBudget    nodes the running pass may search (0: not limited)
 //   temperature   centipawns of loss that divide a line's weight by e
 //   choices, choiceCount   the lines of the last complete iteration, best first
+//   choiceDepth   the depth of that iteration
 //   random        state of the move choice's random numbers; seeded once by the engine layer
 struct StrengthWork {
     uint64_t nodeBudget;
     int32_t temperature;
-    StrengthChoice choices[kStrengthLines];
+    RootLine choices[kStrengthLines];
     int32_t choiceCount;
+    int32_t choiceDepth;
     uint64_t random;
 };
 
@@ -68,9 +63,10 @@ bool strengthBudgetSpent(const SearchWorker& worker);
 // After a complete iteration of `found` lines (worker.lines): keeps them to choose from.
 void keepStrengthChoices(SearchWorker& worker, int found);
 
-// After the iterations of a limited search: replaces the root variation by
-// the line chosen for the level.
-void playStrengthChoice(SearchWorker& worker);
+// After the iterations of a limited search: the index of the line chosen
+// for the level among the kept choices, 0 for the best line (also when the
+// search was not limited or kept no choice).
+int drawStrengthChoice(SearchWorker& worker);
 
 // The time (msClock) before which a limited playing search holds its move,
 // or 0 when it need not wait: a search bounded by depth, nodes or mate, or

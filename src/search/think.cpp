@@ -322,6 +322,19 @@ SearchOutcome outcomeOf(const SearchWorker& worker) {
     return outcome;
 }
 
+// A limited search may play another of its best lines than the first: that
+// line becomes the root variation and is the last one the GUI is shown.
+void playStrengthChoice(SearchWorker& worker) {
+    int chosen = drawStrengthChoice(worker);
+    if (chosen == 0) return;
+    MainSearch& main = *worker.main;
+    const RootLine& line = main.strength.choices[chosen];
+    setRootLine(worker.pos.ply, line);
+    main.lastScore = line.score;
+    bool ranked = main.settings->multiPv > 1;
+    sendRootLine(worker, main.strength.choiceDepth, line.score, kReportExact, ranked ? chosen + 1 : 0);
+}
+
 }  // namespace
 
 SearchOutcome runIterations(SearchWorker& worker) {

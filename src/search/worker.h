@@ -242,15 +242,6 @@ struct RootMoveList {
     int count;
 };
 
-// RootLine: one of the best root lines of an iteration searched with
-// several lines: its first move, score and variation.
-struct RootLine {
-    Move move;
-    int32_t score;
-    int32_t pvLength;
-    MoveEntry pv[kMaxPly];
-};
-
 // Most root lines one iteration searches ("MultiPV").
 constexpr int kMaxMultiPv = 64;
 
