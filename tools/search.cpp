@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     static EngineContext& ctx = benchEngine();  // static: its tables stay reachable until the end
-    setOptionSpin("Threads", threads);
+    setOptionSpin(Option::kThreads, threads);
     std::vector<const char*> fenTexts;
     for (const std::string& fen : fens) fenTexts.push_back(fen.c_str());
     BenchTotals totals = benchRun(ctx, fenTexts.data(), int(fenTexts.size()), depth, writeLine);

@@ -1,11 +1,15 @@
 #include "base/options.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <strings.h>
+#include <utility>
 
 #include "base/output.h"
 
@@ -15,82 +19,79 @@ namespace {
 constexpr int32_t kDefaultMoveOverhead = 30;
 constexpr int32_t kDefaultElo = 2000;  // "UCI_Elo" until the GUI sets it
 
+using enum Option;
+using enum OptionEffect;
+
+// Every option, once. Ponder tells UCI GUIs that they may send "go ponder"
+// (xboard asks for pondering with hard and easy); "UCI_ShowRefutations" and
+// Ponder are read nowhere.
+constexpr UciOption kUciOptions[] = {
+    {.id = kHash, .name = "Hash", .type = OptionType::kSpin, .spinDefault = 32, .spinMin = 8, .spinMax = 1024,
+     .effect = kHashSize},
+    {.id = kPonder, .name = "Ponder", .type = OptionType::kCheck, .uciOnly = true},
+    {.id = kOwnBook, .name = "OwnBook", .type = OptionType::kCheck, .checkDefault = true},
+    {.id = kShowCurrLine, .name = "UCI_ShowCurrLine", .type = OptionType::kCheck, .uciOnly = true},
+    {.id = kShowRefutations, .name = "UCI_ShowRefutations", .type = OptionType::kCheck, .uciOnly = true},
+    {.id = kLimitStrength, .name = "UCI_LimitStrength", .type = OptionType::kCheck},
+    {.id = kElo, .name = "UCI_Elo", .type = OptionType::kSpin, .spinDefault = kDefaultElo, .spinMin = kWeakestElo,
+     .spinMax = kStrongestElo},
+    {.id = kAnalyseMode, .name = "UCI_AnalyseMode", .type = OptionType::kCheck, .uciOnly = true},
+    {.id = kBookName, .name = "BookName", .type = OptionType::kString, .textDefault = kDefaultBookFile,
+     .kind = StringKind::kFile, .effect = kBookFile, .changedAtStart = true},
+    {.id = kEgbbDir, .name = "egbb_dir", .type = OptionType::kString, .kind = StringKind::kFolder,
+     .effect = kBitbases, .changedAtStart = true},
+    {.id = kUseBitbases, .name = "Use Scorpio bitbases", .type = OptionType::kCheck, .effect = kBitbases},
+    {.id = kMoveOverhead, .name = "Move Overhead", .type = OptionType::kSpin, .spinDefault = kDefaultMoveOverhead,
+     .spinMin = 0, .spinMax = 5000},
+    {.id = kThreads, .name = "Threads", .type = OptionType::kSpin, .spinDefault = 1, .spinMin = 1, .spinMax = 256,
+     .effect = kSearchThreads},
+    {.id = kMultiPv, .name = "MultiPV", .type = OptionType::kSpin, .spinDefault = 1, .spinMin = 1, .spinMax = 64,
+     .effect = kLineCount},
+    {.id = kChess960, .name = "UCI_Chess960", .type = OptionType::kCheck, .effect = kCastlingRules, .uciOnly = true},
+};
+
+constexpr size_t kOptionCount = std::size(kUciOptions);
+
+constexpr bool rowsInOrder() {
+    for (size_t i = 0; i < kOptionCount; ++i)
+        if (static_cast<size_t>(kUciOptions[i].id) != i) return false;
+    return kOptionCount == static_cast<size_t>(kCount);
+}
+static_assert(rowsInOrder(), "one row per Option, in the order of the enum");
+
+// OptionValue: an option's current value (the field of its type) and
+// whether a think has yet to apply it.
+struct OptionValue {
+    bool check;
+    int32_t spin;
+    char text[kOptionTextSize];
+    bool changed;
+};
+
+const UciOption& row(Option option) { return kUciOptions[static_cast<size_t>(option)]; }
+
+using OptionValues = std::array<OptionValue, kOptionCount>;
+
+OptionValues initialValues() {
+    OptionValues values{};
+    for (const UciOption& option : kUciOptions) {
+        OptionValue& value = values[static_cast<size_t>(option.id)];
+        value.check = option.checkDefault;
+        value.spin = option.spinDefault;
+        std::snprintf(value.text, sizeof value.text, "%s", option.textDefault);
+        value.changed = option.changedAtStart;
+    }
+    return values;
+}
+
+// Shared by the two threads: the front end sets the values, the engine
+// thread reads and applies them; both only under optionsLock. They hold
+// their initial values from the start, before start-up builds them again.
 std::mutex optionsLock;
+OptionValues optionValues = initialValues();
 bool hashClearRequested = false;
 
-UciOption makeSpin(const char* name, int32_t value, int32_t low, int32_t high) {
-    UciOption option{};
-    std::snprintf(option.name, sizeof option.name, "%s", name);
-    option.type = kSpin;
-    option.spinValue = option.spinDefault = value;
-    option.spinMin = low;
-    option.spinMax = high;
-    return option;
-}
-
-UciOption makeCheck(const char* name, bool value) {
-    UciOption option{};
-    std::snprintf(option.name, sizeof option.name, "%s", name);
-    option.type = kCheck;
-    option.checkValue = option.checkDefault = value;
-    return option;
-}
-
-UciOption makeString(const char* name, const char* value, StringKind kind = kText) {
-    UciOption option{};
-    std::snprintf(option.name, sizeof option.name, "%s", name);
-    option.type = kString;
-    option.stringKind = kind;
-    std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
-    std::snprintf(option.stringDefault, sizeof option.stringDefault, "%s", value);
-    return option;
-}
-
-// Options that mean something to a UCI GUI only: the "UCI_" ones but the
-// playing level, and Ponder (an xboard GUI asks for pondering with hard and easy).
-bool onlyForUci(const UciOption& option) {
-    if (strcasecmp(option.name, "UCI_LimitStrength") == 0 || strcasecmp(option.name, "UCI_Elo") == 0) return false;
-    return strncasecmp(option.name, "UCI_", 4) == 0 || strcasecmp(option.name, "Ponder") == 0;
-}
-
-// The options with their initial values; start-up may rebuild them.
-void initialOptions(UciOption* options) {
-    options[0] = makeSpin("Hash", 32, 8, 1024);
-    options[1] = makeCheck("Ponder", false);  // tells UCI GUIs that they may send "go ponder"; read nowhere
-    options[2] = makeCheck("OwnBook", true);
-    options[3] = makeCheck("UCI_ShowCurrLine", false);
-    options[4] = makeCheck("UCI_ShowRefutations", false);
-    options[5] = makeCheck("UCI_LimitStrength", false);
-    options[6] = makeSpin("UCI_Elo", kDefaultElo, kWeakestElo, kStrongestElo);
-    options[7] = makeCheck("UCI_AnalyseMode", false);
-    options[8] = makeString("BookName", kDefaultBookFile, kFile);
-    options[9] = makeString("egbb_dir", "", kFolder);
-    options[10] = makeCheck("Use Scorpio bitbases", false);
-    options[11] = makeSpin("Move Overhead", kDefaultMoveOverhead, 0, 5000);
-    options[12] = makeSpin("Threads", 1, 1, 256);
-    options[13] = makeSpin("MultiPV", 1, 1, 64);
-    options[14] = makeCheck("UCI_Chess960", false);
-    options[8].changed = options[9].changed = true;
-}
-
-UciOption uciOptions[kOptionCount];
-// The list holds its initial values from the start, before start-up builds it.
-const bool optionsInitialised = (initialOptions(uciOptions), true);
-
-// The named option; an unknown name gives a blank record so that callers never fail.
-UciOption* findOption(const char* name) {
-    for (UciOption& option : uciOptions)
-        if (strcasecmp(option.name, name) == 0) return &option;
-    return nullptr;
-}
-
-UciOption& optionNamed(const char* name) {
-    static UciOption unknown;
-    UciOption* option = findOption(name);
-    if (option) return *option;
-    unknown = UciOption{};
-    return unknown;
-}
+OptionValue& valueOf(Option option) { return optionValues[static_cast<size_t>(option)]; }
 
 // The words of a protocol for a check value; without an "off" word every
 // value but "on" turns the option off.
@@ -103,36 +104,46 @@ constexpr CheckWords kUciCheck = {"true", nullptr};
 constexpr CheckWords kXboardCheck = {"1", "0"};
 
 // Stores a value that fits the option and tells whether it did.
-bool storeValue(UciOption& option, const char* value, const CheckWords& words) {
-    if (option.type == kString) {
+bool storeValue(const UciOption& option, OptionValue& stored, const char* value, const CheckWords& words) {
+    if (option.type == OptionType::kString) {
         if (!fitsStringOption(value)) return false;
-        std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
+        std::snprintf(stored.text, sizeof stored.text, "%s", value);
         return true;
     }
-    if (option.type == kCheck) {
+    if (option.type == OptionType::kCheck) {
         bool on = strcasecmp(value, words.on) == 0;
         if (!on && words.off && strcasecmp(value, words.off) != 0) return false;
-        option.checkValue = on;
+        stored.check = on;
         return true;
     }
     char* end = nullptr;
     long number = std::strtol(value, &end, 10);
     if (end == value || *end != '\0' || number < option.spinMin || number > option.spinMax) return false;
-    option.spinValue = static_cast<int32_t>(number);
+    stored.spin = static_cast<int32_t>(number);
     return true;
 }
 
+// The value without the blanks and tabs around it.
+std::string trimmed(const char* value) {
+    std::string text(value);
+    text.erase(0, text.find_first_not_of(" \t"));
+    text.erase(text.find_last_not_of(" \t") + 1);
+    return text;
+}
+
 // Sets a named option; a value that does not fit leaves it as it was, with an error line.
-OptionResult setFromText(const char* name, const char* value, const CheckWords& words) {
+OptionResult setFromText(const char* name, const char* given, const CheckWords& words) {
+    std::optional<Option> found = findOption(name);
+    if (!found) return OptionResult::kUnknown;
+    const std::string value = trimmed(given);
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption* option = findOption(name);
-    if (!option) return OptionResult::kUnknown;
     guiDebug("changing option '%s'", name);
-    if (storeValue(*option, value, words)) {
-        option->changed = true;
+    OptionValue& stored = valueOf(*found);
+    if (storeValue(row(*found), stored, value.c_str(), words)) {
+        stored.changed = true;
         return OptionResult::kSet;
     }
-    guiSend("Error (%s): %s %s", "bad option value", name, value);
+    guiSend("Error (%s): %s %s", "bad option value", name, value.c_str());
     return OptionResult::kRefused;
 }
 
@@ -141,6 +152,14 @@ const char* const kXboardStringTypes[] = {"string", "file", "path"};
 
 }  // namespace
 
+std::optional<Option> findOption(const char* name) {
+    for (const UciOption& option : kUciOptions)
+        if (strcasecmp(option.name, name) == 0) return option.id;
+    return std::nullopt;
+}
+
+OptionEffect optionEffect(Option option) { return row(option).effect; }
+
 bool fitsStringOption(const char* value) {
     if (std::strlen(value) >= kOptionTextSize) return false;  // cut short, it would name another file
     return !std::strchr(value, '"');                            // xboard's feature line quotes the value
@@ -148,34 +167,35 @@ bool fitsStringOption(const char* value) {
 
 void buildOptions() {
     std::lock_guard<std::mutex> guard(optionsLock);
-    initialOptions(uciOptions);
+    optionValues = initialValues();
 }
 
 void printOptions() {
     std::lock_guard<std::mutex> guard(optionsLock);
-    for (const UciOption& option : uciOptions) {
-        if (option.type == kSpin)
-            guiPrint("option name %s type spin default %d min %d max %d\n", option.name, option.spinValue,
-                     option.spinMin, option.spinMax);
-        else if (option.type == kString)
-            guiPrint("option name %s type string default %s\n", option.name, option.stringValue);
+    for (const UciOption& option : kUciOptions) {
+        const OptionValue& value = valueOf(option.id);
+        if (option.type == OptionType::kSpin)
+            guiPrint("option name %s type spin default %d min %d max %d\n", option.name, value.spin, option.spinMin,
+                     option.spinMax);
+        else if (option.type == OptionType::kString)
+            guiPrint("option name %s type string default %s\n", option.name, value.text);
         else
-            guiPrint("option name %s type check default %s\n", option.name, option.checkValue ? "true" : "false");
+            guiPrint("option name %s type check default %s\n", option.name, value.check ? "true" : "false");
     }
 }
 
 void printXboardOptions() {
     std::lock_guard<std::mutex> guard(optionsLock);
-    for (const UciOption& option : uciOptions) {
-        if (onlyForUci(option)) continue;
-        if (option.type == kSpin)
-            guiSend("feature option=\"%s -spin %d %d %d\"", option.name, option.spinValue, option.spinMin,
-                    option.spinMax);
-        else if (option.type == kCheck)
-            guiSend("feature option=\"%s -check %d\"", option.name, option.checkValue ? 1 : 0);
+    for (const UciOption& option : kUciOptions) {
+        if (option.uciOnly) continue;
+        const OptionValue& value = valueOf(option.id);
+        if (option.type == OptionType::kSpin)
+            guiSend("feature option=\"%s -spin %d %d %d\"", option.name, value.spin, option.spinMin, option.spinMax);
+        else if (option.type == OptionType::kCheck)
+            guiSend("feature option=\"%s -check %d\"", option.name, value.check ? 1 : 0);
         else
-            guiSend("feature option=\"%s -%s %s\"", option.name, kXboardStringTypes[option.stringKind],
-                    option.stringValue);
+            guiSend("feature option=\"%s -%s %s\"", option.name,
+                    kXboardStringTypes[static_cast<size_t>(option.kind)], value.text);
     }
 }
 
@@ -185,54 +205,56 @@ OptionResult applyXboardOption(const char* name, const char* value) {
     return setFromText(name, value, kXboardCheck);
 }
 
-int32_t clampToSpinRange(const char* name, long value) {
-    std::lock_guard<std::mutex> guard(optionsLock);
-    const UciOption& option = optionNamed(name);
-    return static_cast<int32_t>(std::clamp<long>(value, option.spinMin, option.spinMax));
+bool fitsSpinRange(Option option, long value) { return value >= row(option).spinMin && value <= row(option).spinMax; }
+
+int32_t clampToSpinRange(Option option, long value) {
+    return static_cast<int32_t>(std::clamp<long>(value, row(option).spinMin, row(option).spinMax));
 }
 
-void setOptionSpin(const char* name, int32_t value) {
+void setOptionSpin(Option option, int32_t value) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption& option = optionNamed(name);
-    option.spinValue = value;
-    option.changed = true;
+    valueOf(option).spin = value;
+    valueOf(option).changed = true;
 }
 
-void setOptionCheck(const char* name, bool value) {
+void setOptionCheck(Option option, bool value) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption& option = optionNamed(name);
-    option.checkValue = value;
-    option.changed = true;
+    valueOf(option).check = value;
+    valueOf(option).changed = true;
 }
 
-void setOptionString(const char* name, const char* value) {
+void setOptionString(Option option, const char* value) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption& option = optionNamed(name);
-    std::snprintf(option.stringValue, sizeof option.stringValue, "%s", value);
-    option.changed = true;
+    std::snprintf(valueOf(option).text, sizeof valueOf(option).text, "%s", value);
+    valueOf(option).changed = true;
 }
 
-bool optionCheck(const char* name) {
+bool optionCheck(Option option) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    return optionNamed(name).checkValue;
+    return valueOf(option).check;
 }
 
-int32_t optionSpin(const char* name) {
+int32_t optionSpin(Option option) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    return optionNamed(name).spinValue;
+    return valueOf(option).spin;
 }
 
-void optionString(const char* name, char* buffer, int size) {
+void optionString(Option option, char* buffer, size_t size) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    std::snprintf(buffer, static_cast<size_t>(size), "%s", optionNamed(name).stringValue);
+    std::snprintf(buffer, size, "%s", valueOf(option).text);
 }
 
-bool takeOptionChange(const char* name) {
+bool takeOptionChange(Option option) {
     std::lock_guard<std::mutex> guard(optionsLock);
-    UciOption& option = optionNamed(name);
-    bool changed = option.changed;
-    option.changed = false;
-    return changed;
+    return std::exchange(valueOf(option).changed, false);
+}
+
+EffectSet takeChangedEffects() {
+    std::lock_guard<std::mutex> guard(optionsLock);
+    EffectSet effects;
+    for (const UciOption& option : kUciOptions)
+        if (std::exchange(valueOf(option.id).changed, false)) effects.bits |= 1u << static_cast<int>(option.effect);
+    return effects;
 }
 
 void requestHashClear() {
@@ -242,7 +264,5 @@ void requestHashClear() {
 
 bool takeHashClearRequest() {
     std::lock_guard<std::mutex> guard(optionsLock);
-    bool requested = hashClearRequested;
-    hashClearRequested = false;
-    return requested;
+    return std::exchange(hashClearRequested, false);
 }

@@ -21,16 +21,45 @@ void lowerPriority() {
     setpriority(PRIO_PROCESS, 0, 10);
 }
 
+void allocateHash() { ttAllocateMegabytes(optionSpin(Option::kHash)); }
+
+void resizePool(EngineContext& ctx) { setSearchThreads(ctx.pool, ctx.worker, optionSpin(Option::kThreads)); }
+
+void openBook(EngineContext&) {
+    char name[kOptionTextSize];
+    optionString(Option::kBookName, name, sizeof name);
+    book_open(name);
+}
+
+// What the engine thread does for an effect of a change, in the order of the rows.
+struct EffectRow {
+    OptionEffect effect;
+    void (*apply)(EngineContext& ctx);
+};
+
+constexpr EffectRow kEngineEffects[] = {
+    {OptionEffect::kHashSize, [](EngineContext&) { allocateHash(); }},
+    {OptionEffect::kSearchThreads, resizePool},
+    {OptionEffect::kBookFile, openBook},
+    {OptionEffect::kBitbases, reloadBitbases},
+};
+
+void clearHashTables(EngineContext& ctx) {
+    ttClear();
+    clearPawnHash(ctx.worker.eval.pawnHash);
+    clearHelperPawnHashes(ctx.pool);
+}
+
 }  // namespace
 
 CastlingRules castlingRules() {
-    return optionCheck("UCI_Chess960") ? CastlingRules::kChess960 : CastlingRules::kStandard;
+    return optionCheck(Option::kChess960) ? CastlingRules::kChess960 : CastlingRules::kStandard;
 }
 
 BitbaseSettings bitbaseSettings() {
     BitbaseSettings settings{};
-    settings.enabled = optionCheck("Use Scorpio bitbases");
-    optionString("egbb_dir", settings.folder, sizeof settings.folder);
+    settings.enabled = optionCheck(Option::kUseBitbases);
+    optionString(Option::kEgbbDir, settings.folder, sizeof settings.folder);
     return settings;
 }
 
@@ -41,28 +70,17 @@ void reloadBitbases(EngineContext& ctx) {
 }
 
 void applyHashChange() {
-    if (takeOptionChange("Hash")) ttAllocateMegabytes(optionSpin("Hash"));
+    if (takeOptionChange(Option::kHash)) allocateHash();
 }
 
 void applyOptionChanges(EngineContext& ctx) {
     if (ctx.lowPriority) lowerPriority();
-    applyHashChange();
-    if (takeHashClearRequest()) {
-        ttClear();
-        clearPawnHash(ctx.worker.eval.pawnHash);
-        clearHelperPawnHashes(ctx.pool);
-    }
-    if (takeOptionChange("Threads")) setSearchThreads(ctx.pool, ctx.worker, optionSpin("Threads"));
-    if (takeOptionChange("BookName")) {
-        char name[256];
-        optionString("BookName", name, sizeof name);
-        book_open(name);
-    }
-    bool tablesSwitched = takeOptionChange("Use Scorpio bitbases");
-    bool folderChanged = takeOptionChange("egbb_dir");  // taken whether or not the switch changed too
-    if (tablesSwitched || folderChanged) reloadBitbases(ctx);
-    ctx.settings.showCurrLine = optionCheck("UCI_ShowCurrLine");
-    ctx.settings.moveOverhead = optionSpin("Move Overhead");
-    ctx.settings.multiPv = optionSpin("MultiPV");
-    ctx.settings.strength = StrengthSettings{optionCheck("UCI_LimitStrength"), optionSpin("UCI_Elo")};
+    const EffectSet changed = takeChangedEffects();
+    for (const EffectRow& row : kEngineEffects)
+        if (changed.has(row.effect)) row.apply(ctx);
+    if (takeHashClearRequest()) clearHashTables(ctx);
+    ctx.settings.showCurrLine = optionCheck(Option::kShowCurrLine);
+    ctx.settings.moveOverhead = optionSpin(Option::kMoveOverhead);
+    ctx.settings.multiPv = optionSpin(Option::kMultiPv);
+    ctx.settings.strength = StrengthSettings{optionCheck(Option::kLimitStrength), optionSpin(Option::kElo)};
 }

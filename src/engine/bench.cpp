@@ -76,7 +76,7 @@ EngineContext& benchEngine() {
     if (!ctx) std::exit(1);
     startClock();
     mailboxInit(engineCommands);
-    setOptionCheck("OwnBook", false);
+    setOptionCheck(Option::kOwnBook, false);
     ctx->status.engineState = kIdle;
     guiLink.protocol = kXboard2;
     ttAllocateMegabytes(kBenchHashMegabytes);

@@ -207,18 +207,19 @@ EngineContext* startupConfigure(int argc, char** argv) {
         return nullptr;
     }
     guiDebug("UseBook: %s", settings.useBook ? "Yes" : "No");
-    if (settings.maxHash >= 8 && settings.maxHash <= 1024) setOptionSpin("Hash", static_cast<int32_t>(settings.maxHash));
-    else setOptionSpin("Hash", optionSpin("Hash"));
+    // A size out of the Hash range keeps the default, marked changed all the same.
+    const bool hashFits = fitsSpinRange(Option::kHash, settings.maxHash);
+    setOptionSpin(Option::kHash, hashFits ? static_cast<int32_t>(settings.maxHash) : optionSpin(Option::kHash));
     EngineContext* ctx = buildContextTables(settings.maxPawnHash);
     if (!ctx) return nullptr;
     ctx->lowPriority = settings.lowPriority;
     ctx->resign = settings.resign != 0;
     bookInit();
-    setOptionCheck("OwnBook", settings.useBook != 0);
-    setOptionString("BookName", settings.bookFile);
-    setOptionString("egbb_dir", settings.egbbDir);
+    setOptionCheck(Option::kOwnBook, settings.useBook != 0);
+    setOptionString(Option::kBookName, settings.bookFile);
+    setOptionString(Option::kEgbbDir, settings.egbbDir);
     if (settings.useBook) {
-        takeOptionChange("BookName");  // opened now, and not once more at the first think
+        takeOptionChange(Option::kBookName);  // opened now, and not once more at the first think
         book_open(settings.bookFile);
     }
     startClock();

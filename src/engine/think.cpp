@@ -46,10 +46,10 @@ void reportBookMove(EngineContext& ctx, const char* move) {
 // Plays a book move when one applies; true when it did. A GUI that asks for
 // analysis (UCI_AnalyseMode) or for a search (searchmoves, mate) gets one.
 bool playBookMove(EngineContext& ctx, SearchResult& result) {
-    if (!optionCheck("OwnBook") || ctx.worker.pos.game.historyLength >= kBookPlyLimit) return false;
+    if (!optionCheck(Option::kOwnBook) || ctx.worker.pos.game.historyLength >= kBookPlyLimit) return false;
     if (ctx.worker.pos.game.setupRules == CastlingRules::kChess960) return false;  // a Polyglot book holds standard games
     if (ctx.limits.searchMoveCount > 0 || ctx.limits.mateLimit > 0) return false;
-    if (guiLink.protocol == kUci && optionCheck("UCI_AnalyseMode")) return false;
+    if (guiLink.protocol == kUci && optionCheck(Option::kAnalyseMode)) return false;
     Move move;
     if (!bookMove(ctx, &move)) return false;
     char text[8];

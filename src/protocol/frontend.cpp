@@ -90,7 +90,7 @@ const FrontEndEntry frontEndTable[] = {
 // Castling as xboard writes it in Chess960, where it is no king's step.
 bool isXboardCastling(const char* token) {
     if (strcasecmp(token, "O-O") != 0 && strcasecmp(token, "O-O-O") != 0) return false;
-    return guiLink.protocol != kUci && optionCheck("UCI_Chess960");
+    return guiLink.protocol != kUci && optionCheck(Option::kChess960);
 }
 
 // A token like "e2e4" or "a7a8q": at least four characters, digits second

@@ -148,6 +148,14 @@ void xboardGo() {
     sendCommand("think %ld %ld", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
 }
 
+// What a change posts to the engine at once: a new hash size, which an
+// idle engine takes on, and the castling rules.
+void postUciChange(Option option) {
+    const OptionEffect effect = optionEffect(option);
+    if (effect == OptionEffect::kHashSize) sendCommand("hash");
+    if (effect == OptionEffect::kCastlingRules) sendCommand("chess960");
+}
+
 }  // namespace
 
 void clearHashTables() {
@@ -192,13 +200,9 @@ QUILLON_FE_HANDLER(feSetoption) {
         length += static_cast<size_t>(written);
         if (length >= sizeof name) length = sizeof name - 1;
     }
-    // The value is the rest of the line, blanks inside kept; white space
-    // around it only separates it from the words before and the line end.
-    std::string value = index + 1 < count ? restOfLine(line, tokens, index + 1) : "";
-    value.erase(value.find_last_not_of(" \t") + 1);
-    const OptionResult result = applyOption(name, value.c_str());
-    if (result == OptionResult::kSet && is(name, "Hash")) sendCommand("hash");
-    if (result == OptionResult::kSet && is(name, "UCI_Chess960")) sendCommand("chess960");
+    // The value is the rest of the line, blanks inside kept.
+    const char* value = index + 1 < count ? restOfLine(line, tokens, index + 1) : "";
+    if (applyOption(name, value) == OptionResult::kSet) postUciChange(*findOption(name));
     return 1;
 }
 

@@ -143,7 +143,7 @@ QUILLON_FE_HANDLER(feRelay) {
 // A new game is standard chess until a variant command says otherwise.
 QUILLON_FE_HANDLER(feNew) {
     frontEnd.force = false;
-    setOptionCheck("UCI_Chess960", false);
+    setOptionCheck(Option::kChess960, false);
     sendCommand("chess960");
     sendCommand("setboard %s", kStartFen);
     sendCommand("sd 0");
@@ -156,7 +156,7 @@ QUILLON_FE_HANDLER(feNew) {
 QUILLON_FE_HANDLER(feVariant) {
     for (const Variant& variant : kVariants)
         if (count > 1 && std::strcmp(tokens[1], variant.name) == 0) {
-            setOptionCheck("UCI_Chess960", variant.chess960);
+            setOptionCheck(Option::kChess960, variant.chess960);
             sendCommand("chess960");
             return 1;
         }
@@ -302,13 +302,16 @@ QUILLON_FE_HANDLER(fePerft) {
 namespace {
 
 // Sets an option by the name xboard's settings dialog gave; a new Hash size
-// is taken on at once, or once the search in progress has answered.
+// and new castling rules are taken on at once, or once the search in
+// progress has answered, and a new number of lines restarts an analysis.
 void setXboardOption(const char* name, const char* value, const char* line) {
     OptionResult result = applyXboardOption(name, value);
     if (result == OptionResult::kUnknown) guiSend("Error (%s): %s", "unknown option", line);
-    else if (result == OptionResult::kRefused) return;
-    else if (strcasecmp(name, "Hash") == 0) sendCommand("hash");
-    else if (strcasecmp(name, "MultiPV") == 0) resumeAnalysis();
+    if (result != OptionResult::kSet) return;
+    const OptionEffect effect = optionEffect(*findOption(name));
+    if (effect == OptionEffect::kHashSize) sendCommand("hash");
+    if (effect == OptionEffect::kCastlingRules) sendCommand("chess960");
+    if (effect == OptionEffect::kLineCount) resumeAnalysis();
 }
 
 }  // namespace
@@ -334,7 +337,7 @@ QUILLON_FE_HANDLER(feCores) {
 // The memory xboard allows in MB becomes the hash size, brought within the Hash range.
 QUILLON_FE_HANDLER(feMemory) {
     char size[16];
-    std::snprintf(size, sizeof size, "%d", clampToSpinRange("Hash", readNumber(tokens[1])));
+    std::snprintf(size, sizeof size, "%d", clampToSpinRange(Option::kHash, readNumber(tokens[1])));
     setXboardOption("Hash", size, line);
     return 1;
 }

@@ -101,8 +101,8 @@ protected:
     }
     void TearDown() override {
         unload_egbb();
-        setOptionCheck("Use Scorpio bitbases", false);
-        setOptionString("egbb_dir", "");
+        setOptionCheck(Option::kUseBitbases, false);
+        setOptionString(Option::kEgbbDir, "");
         reloadBitbases(testEngine());
         testEval().bitbaseHits = 0;
     }
@@ -361,13 +361,13 @@ TEST_F(EgbbTest, LoadFollowsTheOptions) {
          true},
     };
     for (const Row& row : rows) {
-        setOptionCheck("Use Scorpio bitbases", true);
-        setOptionString("egbb_dir", kCp1.c_str());
+        setOptionCheck(Option::kUseBitbases, true);
+        setOptionString(Option::kEgbbDir, kCp1.c_str());
         testing::internal::CaptureStdout();
         reloadBitbases(testEngine());
         testing::internal::GetCapturedStdout();
-        setOptionCheck("Use Scorpio bitbases", row.on);
-        setOptionString("egbb_dir", row.folder.c_str());
+        setOptionCheck(Option::kUseBitbases, row.on);
+        setOptionString(Option::kEgbbDir, row.folder.c_str());
         testing::internal::CaptureStdout();
         reloadBitbases(testEngine());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.output) << row.folder;
@@ -378,8 +378,8 @@ TEST_F(EgbbTest, LoadFollowsTheOptions) {
 }
 
 void enableBitbases(const std::string& folder) {
-    setOptionCheck("Use Scorpio bitbases", true);
-    setOptionString("egbb_dir", folder.c_str());
+    setOptionCheck(Option::kUseBitbases, true);
+    setOptionString(Option::kEgbbDir, folder.c_str());
     testing::internal::CaptureStdout();
     reloadBitbases(testEngine());
     testing::internal::GetCapturedStdout();
@@ -425,7 +425,7 @@ TEST_F(EgbbTest, EvaluationUsesFoundScores) {
     EXPECT_EQ(testEval().bitbaseHits, INT32_MAX);
     testEval().bitbaseHits = 0;
 
-    setOptionCheck("Use Scorpio bitbases", false);
+    setOptionCheck(Option::kUseBitbases, false);
     reloadBitbases(testEngine());
     int32_t kind = -1;
     evalFen("8/8/8/8/8/8/k1K5/6q1 w - - 0 1", &kind);

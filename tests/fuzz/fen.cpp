@@ -63,7 +63,7 @@ namespace {
 
 void runInput(const std::string& fen, std::string moves, bool chess960) {
     const CastlingRules rules = chess960 ? CastlingRules::kChess960 : CastlingRules::kStandard;
-    setOptionCheck("UCI_Chess960", chess960);
+    setOptionCheck(Option::kChess960, chess960);
     parseFen(raw, raw.ply, fen.c_str(), rules);
     if (!setValidatedBoard((*engine), fen.c_str())) return;
     Position& pos = engine->worker.pos;

@@ -303,35 +303,35 @@ TEST_F(HandlerTest, DebugTakesOnOrOff) {
 
 TEST_F(HandlerTest, SetoptionFindsNamesUpToValueAndTakesTheRestOfTheLine) {
     run(feSetoption, "setoption name Hash value 64");
-    EXPECT_EQ(optionSpin("Hash"), 64);
-    EXPECT_TRUE(takeOptionChange("Hash"));
+    EXPECT_EQ(optionSpin(Option::kHash), 64);
+    EXPECT_TRUE(takeOptionChange(Option::kHash));
     for (const char* refused : {"setoption name hash value 4", "setoption name Hash value 0x10"}) {
         run(feSetoption, refused);
-        EXPECT_EQ(optionSpin("Hash"), 64);
-        EXPECT_FALSE(takeOptionChange("Hash")) << "a refused value changes nothing: " << refused;
+        EXPECT_EQ(optionSpin(Option::kHash), 64);
+        EXPECT_FALSE(takeOptionChange(Option::kHash)) << "a refused value changes nothing: " << refused;
     }
     run(feSetoption, "setoption name Use Scorpio bitbases value true");
-    EXPECT_TRUE(optionCheck("Use Scorpio bitbases"));
+    EXPECT_TRUE(optionCheck(Option::kUseBitbases));
     run(feSetoption, "setoption name BookName value /home/me/my  book.bin  ");
     char name[256];
-    optionString("BookName", name, sizeof name);
+    optionString(Option::kBookName, name, sizeof name);
     EXPECT_STREQ(name, "/home/me/my  book.bin") << "inner blanks kept, trailing ones left out";
     run(feSetoption, ("setoption name BookName value " + std::string(300, 'b')).c_str());
-    optionString("BookName", name, sizeof name);
+    optionString(Option::kBookName, name, sizeof name);
     EXPECT_STREQ(name, "/home/me/my  book.bin") << "a name too long to keep is refused, not cut";
     run(feSetoption, "setoption name OwnBook value FALSE");
-    EXPECT_FALSE(optionCheck("OwnBook"));
+    EXPECT_FALSE(optionCheck(Option::kOwnBook));
     run(feSetoption, "setoption name OwnBook value TRUE");
-    EXPECT_TRUE(optionCheck("OwnBook"));
+    EXPECT_TRUE(optionCheck(Option::kOwnBook));
     run(feSetoption, "setoption name egbb_dir");
-    optionString("egbb_dir", name, sizeof name);
+    optionString(Option::kEgbbDir, name, sizeof name);
     EXPECT_STREQ(name, "");
 }
 
 TEST_F(HandlerTest, SetoptionWithAnOverlongNameIsCutSafely) {
     std::string line = "setoption name " + std::string(600, 'n') + " value 1";
     run(feSetoption, line.c_str());
-    EXPECT_EQ(optionSpin("Hash"), 32);
+    EXPECT_EQ(optionSpin(Option::kHash), 32);
 }
 
 TEST_F(HandlerTest, UciStopPonderhitSnAndNps) {

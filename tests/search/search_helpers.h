@@ -36,8 +36,8 @@ inline EngineContext& engine() {
         EngineContext* c = buildEngine(2 << 20);
         startClock();
         mailboxInit(engineCommands);
-        setOptionCheck("OwnBook", false);
-        takeOptionChange("OwnBook");
+        setOptionCheck(Option::kOwnBook, false);
+        takeOptionChange(Option::kOwnBook);
         c->status.engineState = kIdle;
         return c;
     }();
