@@ -35,13 +35,6 @@ int main(int argc, char** argv) {
         }
         return benchCommand(argc == 3 ? argv[2] : nullptr);
     }
-    guiLink.protocol = kXboard1;
-    frontEnd.oppTime = 2000;
-    frontEnd.mode = 1;
-    frontEnd.editMode = false;
-    frontEnd.force = false;
-    frontEnd.myTime = 2000;
-    frontEnd.increment = 0;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     // A GUI that closes our output must not kill us with a signal; the
     // output layer ends the process cleanly instead.

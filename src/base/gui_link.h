@@ -8,13 +8,13 @@
 // the main thread and the engine thread, hence atomic. The side to move is
 // the engine's position's alone.
 //
-//   protocol    1 xboard protocol 1, 2 xboard protocol 2, 3 UCI
+//   protocol    xboard protocol 1 (until protover says otherwise), xboard protocol 2, or UCI
 //   debugText   UCI "debug on": debug text goes out as info strings (off by default)
-struct GuiLink {
-    std::atomic<int32_t> protocol;
-    std::atomic<bool> debugText;
-};
-
 enum Protocol : int32_t { kXboard1 = 1, kXboard2 = 2, kUci = 3 };
+
+struct GuiLink {
+    std::atomic<Protocol> protocol{kXboard1};
+    std::atomic<bool> debugText{false};
+};
 
 extern GuiLink guiLink;

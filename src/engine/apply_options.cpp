@@ -13,22 +13,23 @@
 
 namespace {
 
+constexpr int kLowPriorityNice = 10;  // the nice value -p asks for
+
 // The -p switch asks for a lower process priority; lowering it once is enough.
-void lowerPriority() {
-    static bool lowered = false;
-    if (lowered) return;
-    lowered = true;
-    setpriority(PRIO_PROCESS, 0, 10);
+void lowerPriority(Priority& priority) {
+    if (priority != Priority::kToLower) return;
+    priority = Priority::kLowered;
+    setpriority(PRIO_PROCESS, 0, kLowPriorityNice);
 }
 
 void allocateHash() { ttAllocateMegabytes(optionSpin(Option::kHash)); }
 
 void resizePool(EngineContext& ctx) { setSearchThreads(ctx.pool, ctx.worker, optionSpin(Option::kThreads)); }
 
-void openBook(EngineContext&) {
+void openBook(EngineContext& ctx) {
     char name[kOptionTextSize];
     optionString(Option::kBookName, name, sizeof name);
-    book_open(name);
+    book_open(ctx.book, name);
 }
 
 // What the engine thread does for an effect of a change, in the order of the rows.
@@ -74,7 +75,7 @@ void applyHashChange() {
 }
 
 void applyOptionChanges(EngineContext& ctx) {
-    if (ctx.lowPriority) lowerPriority();
+    lowerPriority(ctx.priority);
     const EffectSet changed = takeChangedEffects();
     for (const EffectRow& row : kEngineEffects)
         if (changed.has(row.effect)) row.apply(ctx);

@@ -6,45 +6,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "base/files.h"
 #include "base/output.h"
+#include "base/random.h"
 #include "board/movegen.h"
 #include "engine/book_random.h"
 #include "engine/context.h"
 
-namespace {
+void bookInit(Book& book) { book = Book{nullptr, 0, randomSeed()}; }
 
-// BookState: the one open book of the engine thread.
-//
-//   file   the open book, null when none is open
-//   count  whole 16-byte entries in it (a partial entry at the end does not count)
-struct BookState {
-    FILE* file;
-    int64_t count;
-};
-
-BookState book;
-
-}  // namespace
-
-void bookInit() {
-    book = BookState{nullptr, 0};
-    srandom(static_cast<unsigned>(time(nullptr)));
-}
-
-void book_close() {
+void book_close(Book& book) {
     if (!book.file) return;
     book.count = 0;
     if (fclose(book.file) != 0) guiNote("book_close(): fclose(): %s\n", systemErrorText(errno));
     book.file = nullptr;
 }
 
-void book_open(const char* name) {
-    book_close();
+void book_open(Book& book, const char* name) {
+    book_close(book);
     // A GUI may start the engine in any folder: a relative name is also
     // looked for beside the executable and in the data folder, as kpk.bit is.
     // A failure is reported for the name as given.
@@ -74,9 +56,9 @@ void book_open(const char* name) {
     }
 }
 
-int64_t bookEntryCount() { return book.count; }
+int64_t bookEntryCount(const Book& book) { return book.count; }
 
-uint64_t read_integer(int byteCount) {
+uint64_t read_integer(Book& book, int byteCount) {
     if (!book.file) return 0;
     uint64_t value = 0;
     for (int i = 0; i < byteCount; ++i) {
@@ -93,7 +75,7 @@ uint64_t read_integer(int byteCount) {
     return value;
 }
 
-void read_entry(BookEntry* entry, int64_t index) {
+void read_entry(Book& book, BookEntry* entry, int64_t index) {
     if (!book.file) {
         entry->move = 0;
         return;
@@ -103,11 +85,11 @@ void read_entry(BookEntry* entry, int64_t index) {
         entry->move = 0;
         return;
     }
-    entry->key = read_integer(8);
-    entry->move = static_cast<uint16_t>(read_integer(2));
-    entry->weight = static_cast<uint16_t>(read_integer(2));
-    entry->n = static_cast<uint16_t>(read_integer(2));
-    entry->sum = static_cast<uint16_t>(read_integer(2));
+    entry->key = read_integer(book, 8);
+    entry->move = static_cast<uint16_t>(read_integer(book, 2));
+    entry->weight = static_cast<uint16_t>(read_integer(book, 2));
+    entry->n = static_cast<uint16_t>(read_integer(book, 2));
+    entry->sum = static_cast<uint16_t>(read_integer(book, 2));
 }
 
 uint64_t bookKey(const Position& pos) {
@@ -168,19 +150,19 @@ namespace {
 
 // Index of the first entry of the position with this key, left in entry; -1
 // when no book is open or the position is not in it.
-int64_t findPosition(uint64_t key, BookEntry* entry) {
+int64_t findPosition(Book& book, uint64_t key, BookEntry* entry) {
     if (!book.file || book.count < 1) return -1;
     int64_t low = 0;
     int64_t high = book.count - 1;
     while (low < high) {
         int64_t middle = (low + high) / 2;
-        read_entry(entry, middle);
+        read_entry(book, entry, middle);
         if (entry->key < key)
             low = middle + 1;
         else
             high = middle;
     }
-    read_entry(entry, low);
+    read_entry(book, entry, low);
     return entry->key == key ? low : -1;
 }
 
@@ -193,17 +175,17 @@ bool isListed(Move move, const MoveEntry* list, const MoveEntry* end) {
 // Calls visit(entry, move) for every entry of the root position whose move is
 // legal there, in file order.
 template <typename Visit>
-void forEachBookMove(Position& pos, PlyRecord* root, Visit visit) {
+void forEachBookMove(Book& book, Position& pos, PlyRecord* root, Visit visit) {
     uint64_t key = bookKey(pos);
     BookEntry entry{};
-    int64_t index = findPosition(key, &entry);
+    int64_t index = findPosition(book, key, &entry);
     if (index < 0) return;
     const MoveEntry* legalEnd = genAllMoves(pos, root);
     while (true) {
         Move move = entry.move ? bookToMove(entry.move, pos) : 0;
         if (move && isListed(move, root->listStart, legalEnd)) visit(entry, move);
         if (++index >= book.count) break;
-        read_entry(&entry, index);
+        read_entry(book, &entry, index);
         if (entry.key != key) break;
     }
 }
@@ -214,10 +196,10 @@ bool bookMove(EngineContext& ctx, Move* move) {
     int64_t total = 0;
     int64_t threshold = 0;
     Move chosen = 0;
-    forEachBookMove(ctx.worker.pos, &ctx.worker.pos.ply[0], [&](const BookEntry& entry, Move candidate) {
+    forEachBookMove(ctx.book, ctx.worker.pos, &ctx.worker.pos.ply[0], [&](const BookEntry& entry, Move candidate) {
         if (total == 0) threshold = entry.weight / 3;
         total += entry.weight;
-        double draw = static_cast<double>(random()) / 2147483648.0;
+        double draw = unitRandom(ctx.book.random);
         auto randomScore = static_cast<int64_t>(std::floor(static_cast<double>(total) * draw));
         char text[8];
         guiDebugPrint("# %s score=%8d rand_score(%lld)=%8lld\n", moveToText(candidate, text), entry.weight,
@@ -230,9 +212,9 @@ bool bookMove(EngineContext& ctx, Move* move) {
 }
 
 void showBook(EngineContext& ctx, PlyRecord* root) {
-    if (!book.file || book.count < 1) return;
+    if (!ctx.book.file || ctx.book.count < 1) return;
     int listed = 0;
-    forEachBookMove(ctx.worker.pos, root, [&](const BookEntry& entry, Move move) {
+    forEachBookMove(ctx.book, ctx.worker.pos, root, [&](const BookEntry& entry, Move move) {
         ++listed;
         char text[8];
         float percent = 50.0f * entry.sum / entry.n;

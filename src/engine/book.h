@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "board/position.h"
 
@@ -34,26 +35,36 @@ constexpr int kBookEntrySize = 16;
 // the last set-up (historyLength <= 39).
 constexpr int kBookPlyLimit = 40;
 
-// Start-up: no book open, and the move choice's random generator seeded with the time.
-void bookInit();
+// Book: the engine thread's open book, in its EngineContext.
+//   file    the open book, null when none is open
+//   count   whole 16-byte entries in it (a partial entry at the end does not count)
+//   random  state of the move choice's random numbers (base/random.h)
+struct Book {
+    FILE* file;
+    int64_t count;
+    uint64_t random;
+};
+
+// Start-up: no book open, and the move choice's random numbers seeded.
+void bookInit(Book& book);
 
 // Opens the named book for reading, replacing the open one, and reports it.
 // A relative name not found in the working folder is looked for beside the
 // executable.
-void book_open(const char* name);
+void book_open(Book& book, const char* name);
 
 // Closes the open book, if any.
-void book_close();
+void book_close(Book& book);
 
 // Number of whole entries of the open book (0 when none is open).
-int64_t bookEntryCount();
+int64_t bookEntryCount(const Book& book);
 
 // Reads entry number index of the open book.
-void read_entry(BookEntry* entry, int64_t index);
+void read_entry(Book& book, BookEntry* entry, int64_t index);
 
 // Reads byteCount (at most 8) bytes of the open book at its file position as
 // one big-endian number; 0 when they cannot be read.
-uint64_t read_integer(int byteCount);
+uint64_t read_integer(Book& book, int byteCount);
 
 // Polyglot key of the root position.
 uint64_t bookKey(const Position& pos);
@@ -62,8 +73,8 @@ uint64_t bookKey(const Position& pos);
 // onto a piece of the mover's own colour that is no castling).
 Move bookToMove(uint16_t bookMoveWord, const Position& pos);
 
-// Chooses a weighted random book move of the root position and writes the
-// candidates; false when the book has none.
+// Chooses a weighted random book move of the root position from the
+// context's book and writes the candidates; false when the book has none.
 bool bookMove(EngineContext& ctx, Move* move);
 
 // The showbook command: lists the legal book moves of the root position.

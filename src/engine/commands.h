@@ -29,7 +29,3 @@ QUILLON_ENGINE_HANDLER(cmdLevel);
 QUILLON_ENGINE_HANDLER(cmdSt);
 QUILLON_ENGINE_HANDLER(cmdMovetime);
 QUILLON_ENGINE_HANDLER(cmdEval);
-
-// Whether the last set-up was a legal position; while it is not, moves are
-// refused, and under xboard searches too (UCI searches the position kept).
-extern bool positionValid;

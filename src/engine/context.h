@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/book.h"
 #include "search/pool.h"
 #include "search/worker.h"
 
@@ -19,7 +20,7 @@
 //   pool             the helper workers that search beside it ("Threads")
 //   ponderMoveText   opponent move assumed while pondering ("" = none)
 //   ponderEnabled    ponder on the expected reply after a move
-//   lowPriority      -p was given: lower the process priority at the first think
+//   priority         the process priority: as started, to be lowered at the next think (-p), or lowered
 //   resign           the engine may resign a lost game
 //   drawOffered      the opponent offered a draw since the last move
 //   inputEnded       the GUI's input has ended: answer the search in progress, then stop
@@ -27,10 +28,16 @@
 //   analysisEnded    the last analysis ended by itself (xboard's "." answers from its
 //                    last iteration until the next search or abort)
 //   analysisTime     ms that analysis ran
+//   positionValid    the last set-up was a legal position; while it is not, moves are
+//                    refused, and under xboard searches too (UCI searches the position kept)
+//   setupTrial       the position a set-up is tried on before it replaces the game's
+//   book             the open book and the random numbers of its move choice
 struct GoClocks {
     int32_t own;
     int32_t opp;
 };
+
+enum class Priority : uint8_t { kNormal, kToLower, kLowered };
 
 struct EngineContext {
     SearchLimits limits;
@@ -43,13 +50,16 @@ struct EngineContext {
     WorkerPool pool;
     char ponderMoveText[22];
     bool ponderEnabled;
-    bool lowPriority;
+    Priority priority;
     bool resign;
     bool drawOffered;
     bool inputEnded;
     GoClocks goClocks;
     bool analysisEnded;
     int64_t analysisTime;
+    bool positionValid = true;
+    Position setupTrial;
+    Book book;
 };
 
 // Points the worker and its main record at the context's records and the

@@ -14,21 +14,19 @@
 #include "engine/context.h"
 #include "engine/validate.h"
 
-bool positionValid = true;
-
 namespace {
 
 // Sets up a position when it is a legal one; a refusal names the FEN.
 void setUpPosition(EngineContext& ctx, const char* fen) {
     ctx.drawOffered = false;
-    positionValid = setValidatedBoard(ctx, fen);
-    if (!positionValid) guiSend("tellusererror Illegal position %s", fen);
+    ctx.positionValid = setValidatedBoard(ctx, fen);
+    if (!ctx.positionValid) guiSend("tellusererror Illegal position %s", fen);
 }
 
 // Plays one move of the GUI's, or refuses it when the position was refused
 // or the move is not legal here.
 void playGuiMove(EngineContext& ctx, const char* move) {
-    if (!positionValid || !FAdvance(ctx.worker.pos, move)) guiSend("Illegal move: %s", move);
+    if (!ctx.positionValid || !FAdvance(ctx.worker.pos, move)) guiSend("Illegal move: %s", move);
 }
 
 }  // namespace
@@ -60,7 +58,7 @@ QUILLON_ENGINE_HANDLER(cmdEditboard) {
 // next); later set-ups read them too.
 QUILLON_ENGINE_HANDLER(cmdChess960) {
     if (fthinking) return 1;
-    if (positionValid) {
+    if (ctx.positionValid) {
         char fen[kSetupFenSize];
         std::snprintf(fen, sizeof fen, "%s", ctx.worker.pos.game.setupFen);
         setValidatedBoard(ctx, fen);
@@ -94,14 +92,14 @@ QUILLON_ENGINE_HANDLER(cmdMoves) {
 
 QUILLON_ENGINE_HANDLER(cmdUndo) {
     if (fthinking) return 1;
-    if (positionValid) undoLastMove(ctx.worker.pos);
+    if (ctx.positionValid) undoLastMove(ctx.worker.pos);
     releaseSlot();
     return 0;
 }
 
 QUILLON_ENGINE_HANDLER(cmdRemove) {
     if (fthinking) return 1;
-    if (positionValid) {
+    if (ctx.positionValid) {
         undoLastMove(ctx.worker.pos);
         undoLastMove(ctx.worker.pos);
     }

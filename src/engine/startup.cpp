@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/options.h"
 #include "base/output.h"
+#include "base/random.h"
 #include "base/text.h"
 #include "board/attacks.h"
 #include "board/perft.h"
@@ -182,7 +183,7 @@ void connectEngine(EngineContext& ctx) {
     ctx.main.settings = &ctx.settings;
     ctx.main.engine = &ctx.status;
     ctx.main.hooks = SearchHooks{pollEngine, &ctx};
-    ctx.main.strength.random = strengthSeed();
+    ctx.main.strength.random = randomSeed();
 }
 
 bool parseCommandLine(int argc, char** argv, StartupSettings& settings) {
@@ -212,15 +213,15 @@ EngineContext* startupConfigure(int argc, char** argv) {
     setOptionSpin(Option::kHash, hashFits ? static_cast<int32_t>(settings.maxHash) : optionSpin(Option::kHash));
     EngineContext* ctx = buildContextTables(settings.maxPawnHash);
     if (!ctx) return nullptr;
-    ctx->lowPriority = settings.lowPriority;
+    ctx->priority = settings.lowPriority ? Priority::kToLower : Priority::kNormal;
     ctx->resign = settings.resign != 0;
-    bookInit();
+    bookInit(ctx->book);
     setOptionCheck(Option::kOwnBook, settings.useBook != 0);
     setOptionString(Option::kBookName, settings.bookFile);
     setOptionString(Option::kEgbbDir, settings.egbbDir);
     if (settings.useBook) {
         takeOptionChange(Option::kBookName);  // opened now, and not once more at the first think
-        book_open(settings.bookFile);
+        book_open(ctx->book, settings.bookFile);
     }
     startClock();
     ctx->status.engineState = kIdle;

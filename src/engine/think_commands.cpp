@@ -41,7 +41,7 @@ bool checkPonderHit(EngineContext& ctx, const char* move, int32_t own, int32_t o
 // Plays the move that comes with a think or analyze; false (after the
 // "Illegal move" line) when it is not legal here.
 bool playOpponentMove(EngineContext& ctx, const char* move) {
-    if (positionValid && FAdvance(ctx.worker.pos, move)) return true;
+    if (ctx.positionValid && FAdvance(ctx.worker.pos, move)) return true;
     guiSend("Illegal move: %s", move);
     return false;
 }
@@ -55,7 +55,7 @@ void searchThenResize(EngineContext& ctx, int32_t own, int32_t opp) {
 // Whether a think or analyze may search. After a refused set-up xboard waits
 // for a position it can accept; under UCI, where every go is answered, the
 // search takes the position kept from before.
-bool maySearch() { return positionValid || guiLink.protocol == kUci; }
+bool maySearch(const EngineContext& ctx) { return ctx.positionValid || guiLink.protocol == kUci; }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ QUILLON_ENGINE_HANDLER(FEcmdThink) {
         return 0;
     }
     releaseSlot();
-    if (maySearch())
+    if (maySearch(ctx))
         searchThenResize(ctx, own, opp);
     else
         guiSend("Error (%s): %s", "Illegal position", "go");
@@ -118,7 +118,7 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
         return 0;
     }
     releaseSlot();
-    if (maySearch())
+    if (maySearch(ctx))
         searchThenResize(ctx, -1, -1);
     else
         guiSend("Error (%s): %s", "Illegal position", "analyze");

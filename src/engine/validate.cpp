@@ -155,8 +155,6 @@ bool enPassantUncovered(const Position& pos, int king, int first, int second) {
     return false;
 }
 
-Position scratch;
-
 }  // namespace
 
 bool checksReachable(const Position& pos, int side) {
@@ -172,8 +170,9 @@ bool setValidatedBoard(EngineContext& ctx, const char* fen) {
     char cleaned[kMaxFenLength + 16];
     if (!cleanFen(fen, cleaned, sizeof cleaned)) return false;
     const CastlingRules rules = castlingRules();
-    setBoard(scratch, cleaned, rules);
-    if (opponentInCheck(scratch) || !checksReachable(scratch, scratch.ply[0].side)) return false;
+    Position& trial = ctx.setupTrial;
+    setBoard(trial, cleaned, rules);
+    if (opponentInCheck(trial) || !checksReachable(trial, trial.ply[0].side)) return false;
     setBoard(ctx.worker.pos, cleaned, rules);
     return true;
 }

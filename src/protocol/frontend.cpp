@@ -104,9 +104,9 @@ bool looksLikeMove(const char* token) {
 void forwardMove(const char* move) {
     if (frontEnd.force)
         sendCommand("move %s", move);
-    else if (frontEnd.mode == 0)
+    else if (frontEnd.mode == FrontEndMode::kAnalyze)
         sendCommand("analyze %s", move);
-    else if (frontEnd.mode == 1)
+    else
         sendCommand("think %ld %ld %s", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime), move);
 }
 

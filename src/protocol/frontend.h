@@ -6,9 +6,9 @@
 
 // FrontEndState: the main thread's protocol state (the protocol itself,
 // which the engine thread shares, is in base/gui_link.h; the side to move is
-// the engine's position's alone).
+// the engine's position's alone). It starts as below.
 //
-//   mode        1 think (the engine plays its side), 0 analyze; other values ignore bare moves
+//   mode        think (the engine plays its side) or analyze
 //   force       force mode: a bare move is only recorded
 //   myTime      the engine's clock (ms) as xboard's time last reported it (UCI gives
 //               its clocks with each go; these stand in for any it leaves out)
@@ -24,15 +24,19 @@ struct EditCell {
     uint8_t colour;
 };
 
+enum class FrontEndMode : int32_t { kAnalyze = 0, kThink = 1 };
+
+constexpr int32_t kStartingClock = 2000;  // ms on each clock until the GUI gives one
+
 struct FrontEndState {
-    int32_t mode;
-    bool force;
-    int32_t myTime;
-    int32_t oppTime;
-    int32_t increment;
-    int32_t editColour;
-    EditCell editBoard[64];
-    bool editMode;
+    FrontEndMode mode = FrontEndMode::kThink;
+    bool force = false;
+    int32_t myTime = kStartingClock;
+    int32_t oppTime = kStartingClock;
+    int32_t increment = 0;
+    int32_t editColour = 0;
+    EditCell editBoard[64] = {};
+    bool editMode = false;
 };
 
 extern FrontEndState frontEnd;

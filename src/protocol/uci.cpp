@@ -144,7 +144,7 @@ void sendLimits(const GoRequest& request, char** tokens) {
 // and depth limit in force.
 void xboardGo() {
     frontEnd.force = false;
-    frontEnd.mode = 1;
+    frontEnd.mode = FrontEndMode::kThink;
     sendCommand("think %ld %ld", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
 }
 
@@ -249,11 +249,11 @@ QUILLON_FE_HANDLER(feGo) {
     GoRequest request = readGo(tokens, count);
     sendLimits(request, tokens);
     if (request.infinite || request.ponder) {
-        frontEnd.mode = 0;
+        frontEnd.mode = FrontEndMode::kAnalyze;
         sendCommand("analyze");
         return 1;
     }
-    frontEnd.mode = 1;
+    frontEnd.mode = FrontEndMode::kThink;
     sendCommand("think");
     return 1;
 }

@@ -38,7 +38,7 @@ constexpr const char* kClearHashButton = "Clear Hash";
 constexpr const char* kTableKind = "gaviota";
 
 void resumeAnalysis() {
-    if (frontEnd.mode == 0) sendCommand("analyze");
+    if (frontEnd.mode == FrontEndMode::kAnalyze) sendCommand("analyze");
 }
 
 // Reads "MM", "MM:SS", ":SS" or "MM:" into milliseconds; returns the error
@@ -275,14 +275,14 @@ QUILLON_FE_HANDLER(feUndo) {
 }
 
 QUILLON_FE_HANDLER(feAnalyze) {
-    frontEnd.mode = 0;
+    frontEnd.mode = FrontEndMode::kAnalyze;
     frontEnd.force = false;
     sendCommand("analyze");
     return 1;
 }
 
 QUILLON_FE_HANDLER(feExit) {
-    frontEnd.mode = 1;
+    frontEnd.mode = FrontEndMode::kThink;
     sendCommand("abort");
     return 1;
 }

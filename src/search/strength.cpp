@@ -1,11 +1,10 @@
 #include "search/strength.h"
 
-#include <chrono>
 #include <cmath>
-#include <unistd.h>
 
 #include "base/gui_link.h"
 #include "base/options.h"
+#include "base/random.h"
 #include "search/report.h"
 #include "search/timeman.h"
 #include "search/worker.h"
@@ -54,17 +53,6 @@ Level levelAt(int32_t elo) {
     const LevelRow& top = kLevels[kLevelCount - 1];
     return {uint64_t(top.nodes), int32_t(top.temperature)};
 }
-
-// xorshift64*: the next random number of the worker's sequence.
-uint64_t nextRandom(uint64_t& state) {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return state * 0x2545F4914F6CDD1DULL;
-}
-
-// A number in [0, 1) from the worker's sequence.
-double unitRandom(uint64_t& state) { return double(nextRandom(state) >> 11) * (1.0 / 9007199254740992.0); }
 
 // The index of the choice to play: each line within the margin of the best
 // weighs exp(-loss / temperature).
@@ -142,10 +130,4 @@ int64_t strengthPaceDeadline(const SearchWorker& worker) {
     int64_t budget = main.deadlines.softDeadline - main.deadlines.searchStart;
     if (budget <= 0) return 0;
     return main.deadlines.searchStart + budget * kPaceShareNumerator / kPaceShareDenominator;
-}
-
-uint64_t strengthSeed() {
-    uint64_t now = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    uint64_t seed = now ^ (uint64_t(getpid()) << 32) ^ 0x9E3779B97F4A7C15ULL;
-    return seed ? seed : 1;
 }

@@ -73,5 +73,3 @@ int drawStrengthChoice(SearchWorker& worker);
 // no longer thinking on its clock.
 int64_t strengthPaceDeadline(const SearchWorker& worker);
 
-// A seed for the move choice's random numbers, from the clock and the process.
-uint64_t strengthSeed();

@@ -13,7 +13,7 @@ namespace {
 
 enum Writer { kSend, kDebug, kNote, kPrint, kDebugPrint };
 
-std::string written(int protocol, Writer writer, const char* text, bool debugText = true) {
+std::string written(Protocol protocol, Writer writer, const char* text, bool debugText = true) {
     guiLink.protocol = protocol;
     guiLink.debugText = debugText;
     testing::internal::CaptureStdout();

@@ -132,9 +132,9 @@ TEST(Chess960, CastlingIsWrittenAndReadInBothNotations) {
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RN3RK1 b kq - 1 1"},
     };
     Chess960Scope scope;
-    const int protocol = guiLink.protocol;
+    const Protocol protocol = guiLink.protocol;
     for (const CastlingText& c : cases) {
-        for (int written : {kUci, kXboard2}) {
+        for (Protocol written : {kUci, kXboard2}) {
             guiLink.protocol = written;
             const char* text = written == kUci ? c.uci : c.xboard;
             for (const char* given : {c.uci, c.xboard}) {

@@ -100,14 +100,16 @@ uint16_t bookWord(const char* text) {
     return static_cast<uint16_t>(to | from << 6 | promotion << 12);
 }
 
-std::string openBook(const std::string& path) {
-    return captureOutput([&] { book_open(path.c_str()); });
-}
-
+// An engine context whose book the test opens.
 class BookFiles : public ::testing::Test {
 protected:
-    void SetUp() override { bookInit(); }
-    void TearDown() override { book_close(); }
+    void SetUp() override { bookInit(book); }
+    void TearDown() override { book_close(book); }
+    std::string openBook(const std::string& path) {
+        return captureOutput([&] { book_open(book, path.c_str()); });
+    }
+    std::unique_ptr<EngineContext> ctx = std::make_unique<EngineContext>();
+    Book& book = ctx->book;
     TempFolder folder;
 };
 
@@ -116,21 +118,21 @@ TEST_F(BookFiles, ReadsBigEndianFields) {
     writeBytes(path, encodeEntries({{0x0102030405060708ULL, 0x1112, 0x2122, 0x3132, 0x4142},
                                     {0xF1F2F3F4F5F6F7F8ULL, 0xA1A2, 0xB1B2, 0xC1C2, 0xD1D2}}));
     EXPECT_EQ(openBook(path), "# 2 book positions in " + path + "\n");
-    ASSERT_EQ(bookEntryCount(), 2);
+    ASSERT_EQ(bookEntryCount(book), 2);
 
     BookEntry entry{};
-    read_entry(&entry, 1);
+    read_entry(book, &entry, 1);
     EXPECT_EQ(entry.key, 0xF1F2F3F4F5F6F7F8ULL);
     EXPECT_EQ(entry.move, 0xA1A2);
     EXPECT_EQ(entry.weight, 0xB1B2);
     EXPECT_EQ(entry.n, 0xC1C2);
     EXPECT_EQ(entry.sum, 0xD1D2);
-    read_entry(&entry, 0);
+    read_entry(book, &entry, 0);
     EXPECT_EQ(entry.key, 0x0102030405060708ULL);
     EXPECT_EQ(entry.sum, 0x4142);
     // The file position is now the start of entry 1.
-    EXPECT_EQ(read_integer(3), 0xF1F2F3ULL);
-    EXPECT_EQ(read_integer(1), 0xF4ULL);
+    EXPECT_EQ(read_integer(book, 3), 0xF1F2F3ULL);
+    EXPECT_EQ(read_integer(book, 1), 0xF4ULL);
 }
 
 TEST_F(BookFiles, ReadPastTheEndReportsEofAndGivesZero) {
@@ -138,9 +140,9 @@ TEST_F(BookFiles, ReadPastTheEndReportsEofAndGivesZero) {
     writeBytes(path, encodeEntries({{0x0102030405060708ULL, 1, 2, 3, 4}}) + "\x77\x66");
     openBook(path);
     BookEntry entry{};
-    read_entry(&entry, 0);
+    read_entry(book, &entry, 0);
     uint64_t value = 1;
-    std::string output = captureOutput([&] { value = read_integer(4); });
+    std::string output = captureOutput([&] { value = read_integer(book, 4); });
     EXPECT_EQ(value, 0u);
     EXPECT_EQ(output, "# read_integer(): fgetc(): EOF reached\n\n");
 }
@@ -167,17 +169,17 @@ TEST_F(BookFiles, OpenReportsSizeOrEmptiness) {
         std::string expected = test.expected;
         if (size_t at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path);
         EXPECT_EQ(openBook(path), expected) << test.name;
-        EXPECT_EQ(bookEntryCount(), test.count) << test.name;
+        EXPECT_EQ(bookEntryCount(book), test.count) << test.name;
     }
 }
 
 TEST_F(BookFiles, MissingFileOrFolderIsReportedAndLeavesNoBook) {
     std::string missing = folder.file("absent.bin");
     EXPECT_EQ(openBook(missing), "# book_open(): can't open file \"" + missing + "\": no file or folder of that name\n\n");
-    EXPECT_EQ(bookEntryCount(), 0);
+    EXPECT_EQ(bookEntryCount(book), 0);
 
     EXPECT_EQ(openBook(folder.path()), "# book_open(): can't open file \"" + folder.path() + "\": Is a directory\n\n");
-    EXPECT_EQ(bookEntryCount(), 0);
+    EXPECT_EQ(bookEntryCount(book), 0);
 }
 
 // A FIFO without a writer: the open must not wait for one, and it is no book.
@@ -185,16 +187,16 @@ TEST_F(BookFiles, FifoIsNotWaitedFor) {
     std::string path = folder.file("fifo");
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     EXPECT_EQ(openBook(path), "# book_open(): can't open file \"" + path + "\": not a regular file\n\n");
-    EXPECT_EQ(bookEntryCount(), 0);
+    EXPECT_EQ(bookEntryCount(book), 0);
 }
 
 TEST_F(BookFiles, OpeningAnotherBookReplacesTheFirst) {
     std::string two = folder.file("two.bin");
     writeBytes(two, encodeEntries({{1, 1, 1, 0, 0}, {2, 1, 1, 0, 0}}));
     openBook(two);
-    ASSERT_EQ(bookEntryCount(), 2);
+    ASSERT_EQ(bookEntryCount(book), 2);
     EXPECT_EQ(openBook(folder.file("absent.bin")).rfind("# book_open(): can't open file", 0), 0u);
-    EXPECT_EQ(bookEntryCount(), 0);
+    EXPECT_EQ(bookEntryCount(book), 0);
 }
 
 // A book the user may read but not write: opened as another user when the
@@ -211,8 +213,8 @@ TEST_F(BookFiles, ReadOnlyFileOpens) {
         if (child == 0) {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
             if (access(path.c_str(), W_OK) == 0) _exit(3);
-            book_open(path.c_str());
-            _exit(bookEntryCount() == 1 ? 0 : 4);
+            book_open(book, path.c_str());
+            _exit(bookEntryCount(book) == 1 ? 0 : 4);
         }
         waitpid(child, &status, 0);
     });
@@ -221,7 +223,7 @@ TEST_F(BookFiles, ReadOnlyFileOpens) {
     EXPECT_EQ(output, "# 1 book positions in " + path + "\n");
 }
 
-// A zero-filled engine context holding one set-up position.
+// The engine context holding one set-up position.
 class BookPositions : public BookFiles {
 protected:
     static void SetUpTestSuite() {
@@ -229,7 +231,6 @@ protected:
         initHashKeys();
     }
     void setUp(const char* fen) { setBoard(ctx->worker.pos, fen); }
-    std::unique_ptr<EngineContext> ctx = std::make_unique<EngineContext>();
 };
 
 // Keys published with the Polyglot format, and the moves from the start position that reach them.
@@ -324,7 +325,7 @@ protected:
         path = folder.file("hand.bin");
         writeBytes(path, encodeEntries(entries));
         openBook(path);
-        ASSERT_EQ(bookEntryCount(), static_cast<int64_t>(entries.size()));
+        ASSERT_EQ(bookEntryCount(book), static_cast<int64_t>(entries.size()));
     }
     // One bookMove call: its result, chosen move and candidate lines.
     struct Choice {
@@ -578,7 +579,7 @@ TEST_F(HandMadeBook, PolyglotBookGivesCastlingAndEnPassantMoves) {
                           "' > '" + folder.file("make-book.log") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     openBook(bin);
-    ASSERT_GT(bookEntryCount(), 0);
+    ASSERT_GT(bookEntryCount(book), 0);
 
     const PlayedCase cases[] = {
         {"rnbqk2r/ppp1b1pp/4pn2/3p4/2B5/5N2/PPPP1PPP/RNBQK2R w KQkq - 2 6", "e1g1",

@@ -49,8 +49,8 @@ void writeBook(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceEngineOutput();
     engine = buildEngine(1 << 20);
-    bookInit();
-    srandom(1);  // the same move choice for the same input
+    bookInit(engine->book);
+    engine->book.random = 1;  // the same move choice for the same input
     bookFd = memfd_create("quillon-fuzz-book", 0);
     if (bookFd < 0) std::abort();
     std::snprintf(bookName, sizeof bookName, "/proc/self/fd/%d", bookFd);
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeBook(data, size);
-    book_open(bookName);
+    book_open(engine->book, bookName);
     for (const char* fen : kPositions) {
         setBoard(engine->worker.pos, fen);
         Move move = 0;
@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (move && !FAdvance(engine->worker.pos, moveToText(move, text))) std::abort();
     }
     BookEntry entry{};
-    read_entry(&entry, bookEntryCount());
-    read_entry(&entry, bookEntryCount() + 1000);
-    read_integer(8);
-    book_close();
+    Book& book = engine->book;
+    read_entry(book, &entry, bookEntryCount(book));
+    read_entry(book, &entry, bookEntryCount(book) + 1000);
+    read_integer(book, 8);
+    book_close(book);
     return 0;
 }

@@ -30,14 +30,9 @@ constexpr long kMaxPerftDepth = 5;
 
 void resetFrontEnd() {
     guiLink.protocol = kXboard1;
-    frontEnd.mode = 1;
-    frontEnd.force = false;
-    frontEnd.myTime = 2000;
-    frontEnd.oppTime = 2000;
-    frontEnd.increment = 0;
     guiLink.debugText = false;
+    frontEnd = FrontEndState{};
     frontEnd.editColour = 1;
-    frontEnd.editMode = false;
 }
 
 // Stops whatever the engine does and restores its start-up state. Each

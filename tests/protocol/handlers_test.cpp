@@ -75,13 +75,8 @@ protected:
                 receiveCommand(*ctx);
             }
         });
-        frontEnd.mode = 1;
-        frontEnd.force = false;
-        frontEnd.myTime = frontEnd.oppTime = 2000;
-        frontEnd.increment = 0;
+        frontEnd = FrontEndState{};
         guiLink.protocol = kXboard2;
-        frontEnd.editMode = false;
-        frontEnd.editColour = 0;
         buildOptions();
     }
     void TearDown() override {
@@ -169,11 +164,11 @@ TEST_F(HandlerTest, TimeAndOtimSetTheClocksInMilliseconds) {
 
 TEST_F(HandlerTest, AnalysisModeResumesAfterNewSetboardAndUndo) {
     EXPECT_EQ(run(feAnalyze, "analyze"), Commands({"analyze"}));
-    EXPECT_EQ(frontEnd.mode, 0);
+    EXPECT_EQ(frontEnd.mode, FrontEndMode::kAnalyze);
     EXPECT_EQ(run(feNew, "new"), Commands({kStart, "sd 0", "analyze"}));
     EXPECT_EQ(run(feUndo, "undo"), Commands({"undo", "analyze"}));
     EXPECT_EQ(run(feExit, "exit"), Commands({"abort"}));
-    EXPECT_EQ(frontEnd.mode, 1);
+    EXPECT_EQ(frontEnd.mode, FrontEndMode::kThink);
     EXPECT_EQ(run(feUndo, "undo"), Commands({"undo"}));
 }
 
@@ -214,7 +209,7 @@ TEST_F(HandlerTest, BareXboardGoThinksUnderTheLimitsInForce) {
     frontEnd.myTime = 60000;
     EXPECT_EQ(run(feGo, "go"), Commands({"think 60000 2000"}));
     EXPECT_FALSE(frontEnd.force);
-    EXPECT_EQ(frontEnd.mode, 1);
+    EXPECT_EQ(frontEnd.mode, FrontEndMode::kThink);
 }
 
 TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {

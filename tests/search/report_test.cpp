@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string searchLine(int protocol, int32_t score, int bound) {
+std::string searchLine(Protocol protocol, int32_t score, int bound) {
     guiLink.protocol = protocol;
     testing::internal::CaptureStdout();
     sendSearchLine(7, 12, score, 1234, 56789, bound, "e2e4 e7e5");
@@ -77,7 +77,7 @@ TEST(SearchLine, UciLineOfASearchWithSeveralLines) {
     guiLink.protocol = kXboard2;
 }
 
-std::string bestMove(int protocol, const char* best, const char* ponder) {
+std::string bestMove(Protocol protocol, const char* best, const char* ponder) {
     guiLink.protocol = protocol;
     testing::internal::CaptureStdout();
     sendBestMove(best, ponder);
