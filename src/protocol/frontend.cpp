@@ -1,5 +1,6 @@
 #include "protocol/frontend.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -110,12 +111,13 @@ void forwardMove(const char* move) {
         sendCommand("think %ld %ld %s", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime), move);
 }
 
-// An edit-mode placement such as "pe4" or "xd5" (lower-case letters only).
+// An edit-mode placement such as "Pe4", "pe4" or "xd5": the piece letter in
+// either case (the colour is the edit colour, which "c" switches).
 bool placePiece(const char* token) {
     static const char kLetters[] = "pnbrqkx";
     if (std::strlen(token) != 3 || token[1] < 'a' || token[1] > 'h' || token[2] < '1' || token[2] > '8')
         return false;
-    const char* letter = std::strchr(kLetters, token[0]);
+    const char* letter = std::strchr(kLetters, std::tolower(static_cast<unsigned char>(token[0])));
     if (!letter) return false;
     EditCell& cell = frontEnd.editBoard[(token[2] - '1') * 8 + (token[1] - 'a')];
     cell.kind = static_cast<uint8_t>(letter - kLetters);
@@ -155,6 +157,7 @@ bool frontEndLine(char* line) {
     size_t length = std::strcspn(line, "\n");
     while (length > 0 && line[length - 1] == '\r') --length;  // a CRLF line end
     line[length] = '\0';
+    std::replace(line, line + length, '\t', ' ');  // a tab parts words as a blank does
     std::string split(line);  // the tokens point into this copy; handlers get the line whole as well
     std::vector<char*> tokens(static_cast<size_t>(countTokens(line)) + 1);
     int count = splitTokens(split.data(), tokens.data(), static_cast<int>(tokens.size()));
