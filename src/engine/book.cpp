@@ -138,7 +138,8 @@ Move bookToMove(uint16_t bookMoveWord, const Position& pos) {
     Bitboard toBit = Bitboard(1) << to;
     int captured = (pos.pieces[kOccupied] & toBit) ? pos.board[to] : 0;
 
-    if (promotion >= 1 && promotion <= 4) return packMove(from, to, kBlackPromotes | side, captured, 4 - promotion);
+    if (promotion > kBookQueenPromotion) return 0;  // no piece has that code: a damaged entry
+    if (promotion != 0) return packMove(from, to, kBlackPromotes | side, captured, kBookQueenPromotion - promotion);
     if (pos.pieces[colourSet(side)] & toBit) return castlingMove(from, to, side);
     int mover = pos.board[from];
     if (mover == pieceCode(kPawn, side) && root.epSquare && to == root.epSquare)
@@ -217,9 +218,10 @@ void showBook(EngineContext& ctx, PlyRecord* root) {
     forEachBookMove(ctx.book, ctx.worker.pos, root, [&](const BookEntry& entry, Move move) {
         ++listed;
         char text[8];
-        float percent = 50.0f * entry.sum / entry.n;
-        guiPrint(" %s \tcount=%8d\t n=%8d\t sum=%8d\t %3.1f\n", moveToText(move, text), entry.weight, entry.n,
-                 entry.sum, percent);
+        char percent[32] = "";  // the score of the entry's games in per cent, when it counts any
+        if (entry.n > 0) std::snprintf(percent, sizeof percent, "\t %3.1f", 50.0f * entry.sum / entry.n);
+        guiPrint(" %s \tcount=%8d\t n=%8d\t sum=%8d%s\n", moveToText(move, text), entry.weight, entry.n, entry.sum,
+                 percent);
     });
     guiPrint("%d moves\n", listed);
 }

@@ -30,6 +30,7 @@ struct BookEntry {
 };
 
 constexpr int kBookEntrySize = 16;
+constexpr int kBookQueenPromotion = 4;  // the highest promotion code of a move word
 
 // The book is consulted only while fewer plies than this have been made since
 // the last set-up (historyLength <= 39).
@@ -70,7 +71,8 @@ uint64_t read_integer(Book& book, int byteCount);
 uint64_t bookKey(const Position& pos);
 
 // The engine's move for a book move word in the root position (0 for a move
-// onto a piece of the mover's own colour that is no castling).
+// onto a piece of the mover's own colour that is no castling, and for a
+// promotion code above kBookQueenPromotion, which only a damaged entry holds).
 Move bookToMove(uint16_t bookMoveWord, const Position& pos);
 
 // Chooses a weighted random book move of the root position from the

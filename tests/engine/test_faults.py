@@ -278,6 +278,27 @@ class Faults(unittest.TestCase):
         engine.said("2 moves")
         engine.answers(5)
 
+    # An entry whose promotion code names no piece (5 to 7) is damaged: it is
+    # no move, however heavy; showbook gives the games' score only for an
+    # entry that counts games.
+    def test_a_damaged_promotion_code_is_no_move_and_showbook_scores_only_counted_games(self):
+        a2a3, g1f3 = 16 | 8 << 6, 21 | 6 << 6
+        entries = [(E2E4, 20, 4, 6), (D2D4, 10, 2, 2), (g1f3 | 5 << 12, 9, 0, 0),
+                   (a2a3 | 7 << 12, 65535, 0, 0), (g1f3, 5, 0, 0)]
+        with open(self.path("book.bin"), "wb") as handle:
+            handle.write(b"".join(struct.pack(">QHHHH", START_KEY, *entry) for entry in entries))
+        engine = self.session(["-bfbook.bin"])
+        engine.said("# 5 book positions in book.bin")
+        engine.send("showbook")
+        engine.said(" e2e4 \tcount=      20\t n=       4\t sum=       6\t 75.0")
+        engine.said(" d2d4 \tcount=      10\t n=       2\t sum=       2\t 50.0")
+        engine.said(" g1f3 \tcount=       5\t n=       0\t sum=       0")
+        engine.expect("3 moves", absent=r".*(a2a3|nan).*")
+        for _ in range(8):
+            engine.send("new", "go")
+            engine.expect(r"move (e2e4|d2d4|g1f3)", absent=r".*a2a3.*")
+        engine.answers(6)
+
     # kpk.bit, read at start-up from the working folder, else beside the executable.
 
     def kpk_refused(self, make, reason, as_nobody=False):
