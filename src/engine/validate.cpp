@@ -1,6 +1,7 @@
 #include "engine/validate.h"
 
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -75,6 +76,37 @@ bool nextField(const char*& cursor, const char*& field, size_t& length) {
     return true;
 }
 
+// The file of the colour's king on its back rank, -1 when it stands elsewhere.
+int backRankKingFile(const FenBoard& board, int colour) {
+    const int rank = colour == kWhite ? 0 : 7;
+    for (int file = 0; file < 8; ++file)
+        if (board.cell[rank * 8 + file] == (colour == kWhite ? 'K' : 'k')) return file;
+    return -1;
+}
+
+// Whether the castling field names one side of a king twice ("GH", "KH",
+// "ABGH", "KK"): each colour has one right a side, so such a field is
+// malformed whatever rights the board allows. K and Q name their side, a
+// file letter the side of the king it stands on.
+bool namesASideTwice(const char* field, size_t length, const FenBoard& board) {
+    bool named[2][2] = {};
+    for (size_t i = 0; i < length; ++i) {
+        const int letter = static_cast<unsigned char>(field[i]);
+        const int colour = std::isupper(letter) ? kWhite : kBlack;
+        const int lower = std::tolower(letter), kingFile = backRankKingFile(board, colour);
+        int kingSide;
+        if (lower == 'k' || lower == 'q')
+            kingSide = lower == 'k';
+        else if (lower >= 'a' && lower <= 'h' && kingFile >= 0 && lower - 'a' != kingFile)
+            kingSide = lower - 'a' > kingFile;
+        else
+            continue;
+        if (named[colour][kingSide]) return true;
+        named[colour][kingSide] = true;
+    }
+    return false;
+}
+
 // Builds the cleaned FEN text; false when the text is no legal position.
 bool cleanFen(const char* fen, char* out, size_t size) {
     if (std::strlen(fen) > kMaxFenLength) return false;
@@ -86,6 +118,10 @@ bool cleanFen(const char* fen, char* out, size_t size) {
     FenBoard board;
     if (!readPlacement(placement, placementLength, board) || !materialIsLegal(board)) return false;
     if (sideLength != 1 || (side[0] != 'w' && side[0] != 'b')) return false;
+    const char* castling;
+    size_t castlingLength;
+    const char* rest = cursor;
+    if (nextField(rest, castling, castlingLength) && namesASideTwice(castling, castlingLength, board)) return false;
 
     std::snprintf(out, size, "%.*s %c%s", static_cast<int>(placementLength), placement, side[0], cursor);
     return true;

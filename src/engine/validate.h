@@ -14,7 +14,8 @@ bool checksReachable(const Position& pos, int side);
 // colour, at most 8 pawns and 16 men a side, no pawn on the first or last
 // rank, 8 ranks of 8 files, known letters, side "w" or "b", the side not to
 // move not in check, the side to move in check only as a move can give it
-// (checksReachable), at most 255 characters. Castling rights that the
+// (checksReachable), at most 255 characters, a castling field that names
+// no side of a king twice ("GH" is refused). Castling rights that the
 // position's king and rooks cannot have are dropped by the set-up (see
 // setBoard: X-FEN and Shredder-FEN letters, Chess960 or standard). Returns
 // false and leaves the position untouched otherwise.

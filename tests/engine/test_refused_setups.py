@@ -35,6 +35,10 @@ ROWS = [
     ("side to move x", "4k3/8/8/8/8/8/8/6K1 x - - 0 1"),
     ("nine white pawns", "4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1"),
     ("seventeen white men", "4k3/8/8/8/8/Q7/PPPPPPPP/RNBQKBNR w - - 0 1"),
+    ("two king-side rights of white", "r3k2r/8/8/8/8/8/8/R3K1RR w GH - 0 1"),
+    ("two rights on each side of white", "r3k2r/8/8/8/8/8/8/RR2K1RR w ABGH - 0 1"),
+    ("black's queen side named by its rook's file and by q", "rr2k2r/8/8/8/8/8/8/R3K2R w KQbq - 0 1"),
+    ("the king-side right named twice", "r3k2r/8/8/8/8/8/8/R3K2R w KHkq - 0 1"),
     ("a text of 300 characters", "4k3/8/8/8/8/8/8/4K3 w - - 0 1" + "1" * 279),
 ]
 
