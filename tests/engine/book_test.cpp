@@ -463,9 +463,9 @@ TEST_F(HandMadeBook, FindsTheWholeRunAmongOtherKeys) {
             std::vector<std::string> lines = splitLines(listing());
             ASSERT_EQ(lines.size(), 4u) << before << " " << after;
             EXPECT_EQ(lines[0], " e2e4 \tcount=      30\t n=       4\t sum=       6\t 75.0");
-            EXPECT_EQ(lines[1], " c2c4 \tcount=      20\t n=       0\t sum=       3\t inf");
-            EXPECT_TRUE(lines[2].starts_with(" b1c3 \tcount=      10\t n=       0\t sum=       0\t "));
-            EXPECT_NE(lines[2].find("nan"), std::string::npos) << lines[2];
+            // An entry that counts no games has no score to give.
+            EXPECT_EQ(lines[1], " c2c4 \tcount=      20\t n=       0\t sum=       3");
+            EXPECT_EQ(lines[2], " b1c3 \tcount=      10\t n=       0\t sum=       0");
             EXPECT_EQ(lines[3], "3 moves");
         }
     }
@@ -490,7 +490,8 @@ std::vector<BookEntry> entriesOfKey(const std::string& path, uint64_t key) {
 }
 
 // The showbook listing of these entries: king-takes-rook written as the
-// king's two-square move, the promotion letter in upper case.
+// king's two-square move, the promotion letter in upper case, the score of
+// the games only for an entry that counts games.
 std::string expectedListing(const std::vector<BookEntry>& entries) {
     std::string text;
     for (const BookEntry& entry : entries) {
@@ -503,9 +504,13 @@ std::string expectedListing(const std::vector<BookEntry>& entries) {
         snprintf(move, sizeof move, "%c%c%c%c%s", 'a' + from % 8, '1' + from / 8, 'a' + to % 8, '1' + to / 8,
                  promotion ? std::string(1, " NBRQ"[promotion]).c_str() : "");
         char line[128];
-        snprintf(line, sizeof line, " %s \tcount=%8d\t n=%8d\t sum=%8d\t %3.1f\n", move, entry.weight, entry.n,
-                 entry.sum, 50.0f * entry.sum / entry.n);
+        snprintf(line, sizeof line, " %s \tcount=%8d\t n=%8d\t sum=%8d", move, entry.weight, entry.n, entry.sum);
         text += line;
+        if (entry.n > 0) {
+            snprintf(line, sizeof line, "\t %3.1f", 50.0f * entry.sum / entry.n);
+            text += line;
+        }
+        text += "\n";
     }
     return text + std::to_string(entries.size()) + " moves\n";
 }
