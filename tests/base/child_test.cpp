@@ -87,7 +87,9 @@ TEST(RunInChild, KillsAChildOutOfTimeAtItsLimit) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(runInChild(hangs, kShortLimitMs, last, sizeof last), ChildVerdict::kFailed);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GE(took.count(), kShortLimitMs);
+    // The limit runs on the millisecond clock, which counts whole
+    // milliseconds: it may end up to one before this finer clock's.
+    EXPECT_GE(took.count(), kShortLimitMs - 1);
     EXPECT_LT(took.count(), kGenerousLimitMs);
 }
 
