@@ -86,10 +86,12 @@ int evaluateLines(EngineContext& ctx, bool breakdown) {
             status = 1;
             continue;
         }
-        PlyRecord& root = ctx.worker.pos.ply[0];
+        const PlyRecord& root = ctx.worker.pos.ply[0];
+        EvalPly& result = ctx.worker.eval.plies[0];
         EvalTrace trace;
-        int32_t score = breakdown ? evaluateTraced(ctx.worker.eval, ctx.worker.pos, root, trace) : evaluate(ctx.worker.eval, ctx.worker.pos, root, -20000, 20000);
-        std::printf("%d %s\n", score, kKindNames[root.evalKind]);
+        int32_t score = breakdown ? evaluateTraced(ctx.worker.eval, ctx.worker.pos, root, result, trace)
+                                  : evaluateAnew(ctx.worker.eval, ctx.worker.pos, root, result);
+        std::printf("%d %s\n", score, kKindNames[result.kind]);
         if (breakdown && trace.complete) printBreakdown(trace);
     }
     return status;
@@ -137,8 +139,7 @@ int benchmark(EngineContext& ctx, int passes) {
         clearPawnHash(ctx.worker.eval.pawnHash);
         for (BenchPosition& saved : list) {
             restoreBoard(saved, ctx.worker.pos);
-            saved.root.evalValid = 0;
-            checksum += evaluate(ctx.worker.eval, ctx.worker.pos, saved.root, -20000, 20000);
+            checksum += evaluateAnew(ctx.worker.eval, ctx.worker.pos, saved.root, ctx.worker.eval.plies[0]);
             ++evaluations;
         }
     }

@@ -48,7 +48,6 @@ void startRecord(const PlyRecord* old, PlyRecord* rec) {
     rec->side = old->side ^ 1;
     rec->otherSide = old->side;
     rec->checkCount = 0;
-    rec->evalValid = 0;
     rec->lastCaptureSquare = -1;
     rec->key = old->key ^ sideKey ^ (old->epSquare ? epKey[fileOf(old->epSquare)] : 0);
     rec->pawnKey = old->pawnKey;
@@ -128,9 +127,7 @@ void makeMove(Position& pos, PlyRecord* old, Move move) {
     const int us = old->side, them = us ^ 1;
     Bitboard* p = pos.pieces;
 
-    old->currentMove = move;
     startRecord(old, rec);
-    rec->inVerification = 0;
     rec->halfmoveClock = old->halfmoveClock + 1;
     uint64_t key = rec->key;
     uint64_t pawnKey = rec->pawnKey;
@@ -306,10 +303,8 @@ void unmakeMove(Position& pos, PlyRecord*, Move move) {
 
 void makeNullMove(Position& pos, PlyRecord* old) {
     PlyRecord* rec = old + 1;
-    old->currentMove = 0;
     startRecord(old, rec);
     rec->castleRights = old->castleRights;
-    rec->inVerification = 1;
     rec->listStart = old->listStart;
     rec->halfmoveClock = 0;
     pushKey(pos, rec->key);

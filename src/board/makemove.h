@@ -3,8 +3,7 @@
 #include "board/position.h"
 
 // Plays a legal move of the record into record + 1 and updates the board
-// arrays, the keys and the key history incrementally; stores the move as
-// the record's current move.
+// arrays, the keys and the key history incrementally.
 void makeMove(Position& pos, PlyRecord* rec, Move move);
 
 // Restores the board arrays after makeMove of the same move (last made, first unmade).

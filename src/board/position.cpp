@@ -1,5 +1,6 @@
 #include "board/position.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -57,8 +58,6 @@ void clearRoot(Position& pos, PlyRecord* root) {
     root->ownPawnMaterial = root->oppPawnMaterial = 0;
     root->halfmoveClock = 0;
     root->lastCaptureSquare = -1;
-    root->evalPartial = 0;
-    root->evalValid = 0;
     std::memset(pos.board, 0, sizeof pos.board);
     std::memset(pos.pieces, 0, sizeof pos.pieces);
     std::memset(pos.materialSignature, 0, sizeof pos.materialSignature);
@@ -272,8 +271,38 @@ void parseFen(Position& pos, PlyRecord* root, const char* text, CastlingRules ru
 
 void resetPlyStack(Position& pos) {
     for (int n = 1; n < kMaxPly; ++n) pos.ply[n].side = pos.ply[0].side ^ (n & 1);
-    pos.ply[0].inVerification = 0;
     pos.ply[0].listStart = pos.moveStack;
+}
+
+namespace {
+
+// The used part of the game record: the moves made and their keys.
+void copyGame(GameRecord& to, const GameRecord& from) {
+    std::memcpy(to.setupFen, from.setupFen, sizeof to.setupFen);
+    to.setupRules = from.setupRules;
+    to.gameMoves.resize(from.gameMoves.size());
+    to.keyHistory.resize(from.keyHistory.size());
+    std::copy_n(from.gameMoves.begin(), from.historyLength, to.gameMoves.begin());
+    std::copy_n(from.keyHistory.begin(), from.historyLength + 1, to.keyHistory.begin());
+    to.historyLength = from.historyLength;
+    to.fullMoveNumber = from.fullMoveNumber;
+    to.setupSide = from.setupSide;
+}
+
+}  // namespace
+
+void copyPosition(Position& to, const Position& from) {
+    std::memcpy(to.board, from.board, sizeof to.board);
+    std::memcpy(to.pieces, from.pieces, sizeof to.pieces);
+    std::memcpy(to.kingSquare, from.kingSquare, sizeof to.kingSquare);
+    std::memcpy(to.materialSignature, from.materialSignature, sizeof to.materialSignature);
+    std::memcpy(to.pieceCount, from.pieceCount, sizeof to.pieceCount);
+    std::memcpy(to.castling, from.castling, sizeof to.castling);
+    std::memcpy(to.castleMask, from.castleMask, sizeof to.castleMask);
+    std::memcpy(to.castleKeys, from.castleKeys, sizeof to.castleKeys);
+    to.ply[0] = from.ply[0];
+    copyGame(to.game, from.game);
+    resetPlyStack(to);
 }
 
 int setBoard(Position& pos, const char* fen, CastlingRules rules) {

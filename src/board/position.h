@@ -214,37 +214,25 @@ struct MoveEntry {
     int32_t score;
 };
 
-// PlyRecord: the state of one ply of the ply stack; record n + 1 is the
-// position after the move made from record n. Copied forward, never undone.
+// PlyRecord: the board state of one ply of the ply stack; record n + 1 is
+// the position after the move made from record n. Copied forward, never
+// undone. What the search and the evaluation keep for a ply lives in their
+// own workers' records (SearchPly, EvalPly), one for each record here.
 //
 //   key                hash key of the position
 //   pawnKey            XOR of the piece-square keys of the pawns only
 //   pinned             side-to-move pieces alone between their king and an enemy slider
 //   pinners            squares of the sliders that pin them
 //   side, otherSide    side to move (1 white, 0 black) and side ^ 1
-//   depth              remaining depth, written by the search and by perft
 //   ownMaterial        non-pawn material of the side to move; oppMaterial of the other side
 //   ownPawnMaterial    100 * pawns of the side to move; oppPawnMaterial of the other side
 //   listStart          first entry of this ply's move list; the list ends at
 //                      the next record's listStart
 //   halfmoveClock      plies since the last capture or pawn move (0 after a null move)
 //   lastCaptureSquare  to-square of the capture that led here, -1 if none
-//   pv, pvLength       principal variation from this ply (quiescence entries
-//                      carry the score word 0x80000000) and its length
-//   currentMove        the move made from this ply (0 = null move); the best
-//                      move when the node returns
-//   evalScore          last static score of this record, side to move's view
-//   evalKind           0 plain, 1 lower bound, 2 upper bound, 3 exact, 4 usable as an evaluation only
-//   threatMove         all bits set until a null move was searched here, then
-//                      the best reply to it (0 if none)
-//   threatVictim       piece code on the threat move's destination, 0 if none
 //   epSquare           en-passant target, 0 = none
 //   castleRights       1 white king-side, 2 white queen-side, 4 black king-side, 8 black queen-side
 //   checkCount         0 no check; 1 for a knight or pawn check plus 2 per checking slider
-//   evalPartial        a full evaluation of this record has begun and not stored yet
-//   evalValid          evalScore and evalKind hold this position's result
-//   inVerification     no null move at this ply
-//   childReduced       the current move is searched with a late-move reduction
 struct PlyRecord {
     uint64_t key;
     uint64_t pawnKey;
@@ -252,7 +240,6 @@ struct PlyRecord {
     Bitboard pinners;
     int32_t side;
     int32_t otherSide;
-    int32_t depth;
     int32_t ownMaterial;
     int32_t oppMaterial;
     int32_t ownPawnMaterial;
@@ -260,22 +247,9 @@ struct PlyRecord {
     MoveEntry* listStart;
     int32_t halfmoveClock;
     int32_t lastCaptureSquare;
-
-    MoveEntry pv[kMaxPly];
-    int32_t pvLength;
-    Move currentMove;
-    int32_t evalScore;
-    int32_t evalKind;
-    Move threatMove;
-    uint8_t threatVictim;
-
     uint8_t epSquare;
     uint8_t castleRights;
     uint8_t checkCount;
-    uint8_t evalPartial;
-    uint8_t evalValid;
-    uint8_t inVerification;
-    uint8_t childReduced;
 };
 
 // GameRecord: the game since the last set-up. The two lists have room for
@@ -302,7 +276,8 @@ struct GameRecord {
     int32_t setupSide;
 };
 
-// Position: the one board of the engine.
+// Position: a board and its history, the game's own in the main worker and a
+// copy of it in each helper worker.
 //
 //   board              piece code on each square (an empty square holds 0,
 //                      like the black king: occupancy comes from the bitboards)
@@ -310,7 +285,8 @@ struct GameRecord {
 //                      15 white; 16 scratch of the pawn generators
 //   kingSquare         by colour
 //   ply                the ply stack; record 0 is the current game position
-//   moveStack          move lists of all plies, back to back
+//   moveStack          move lists of all plies, back to back; each position
+//                      lists into its own (copyPosition leaves it out)
 //   materialSignature  by colour: 1 bishop, 2 knight, 4 queen, 8 rook, 16 pawn
 //   pieceCount         by piece code (kings and 12-15 stay 0)
 //   castling           the squares of each castling right, by castlingIndex
@@ -349,6 +325,11 @@ void parseFen(Position& pos, PlyRecord* root, const char* fen, CastlingRules rul
 // Assigns the side to move of every record from the root's and points the
 // root's move list at the start of the move stack.
 void resetPlyStack(Position& pos);
+
+// Makes `to` the position `from` stands in: its board, castling set-up, root
+// record and game record; the search line past the root and the move lists
+// are not copied, the root's list starts on `to`'s own move stack.
+void copyPosition(Position& to, const Position& from);
 
 // Coordinate notation ("e2e4", "e7e8N", "0000"); buffer of at least 6 bytes.
 // Castling is the king's move (e1g1) in standard chess; in Chess960 the king

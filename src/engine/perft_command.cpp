@@ -21,9 +21,8 @@ constexpr int kMaxPerftDepth = kMaxPly - 2;
 
 }  // namespace
 
-uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec) {
-    rec->pvLength = 0;
-    if (rec->depth <= 0) return 1;
+uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec, int depth) {
+    if (depth <= 0) return 1;
     if (++ctx.worker.nodeCount >= ctx.worker.nextPoll) {
         ctx.worker.nextPoll = ctx.worker.nodeCount + kPerftPollInterval;
         pollCommand(ctx);
@@ -33,12 +32,11 @@ uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec) {
     Position& pos = ctx.worker.pos;
     MoveEntry* end = genAllMoves(pos, rec);
     // Every child of a last-ply node is a leaf: count the list instead of visiting it.
-    if (rec->depth == 1) return uint64_t(end - rec->listStart);
+    if (depth == 1) return uint64_t(end - rec->listStart);
     uint64_t leaves = 0;
     for (MoveEntry* entry = rec->listStart; entry < end; ++entry) {
         makeMove(pos, rec, entry->move);
-        (rec + 1)->depth = rec->depth - 1;
-        leaves += perftSearch(ctx, rec + 1);
+        leaves += perftSearch(ctx, rec + 1, depth - 1);
         unmakeMove(pos, rec, entry->move);
         if (ctx.stop.stopRequest || ctx.stop.timeUp) return 0;
     }
@@ -55,9 +53,8 @@ void perftCommand(EngineContext& ctx, int maxDepth) {
         const int64_t start = msClock();
         ctx.worker.nodeCount = 0;
         ctx.worker.nextPoll = kPerftPollInterval;
-        root->depth = depth;
         ctx.main.deadlines.searchStart = start;
-        const uint64_t leaves = perftSearch(ctx, root);
+        const uint64_t leaves = perftSearch(ctx, root, depth);
         const int64_t elapsed = msClock() - start;
         const long long speed = elapsed > 0 && leaves > 100000 ? static_cast<long long>(double(leaves) / elapsed) : 1;
         // The whole line goes out at once, so that replies of the front end

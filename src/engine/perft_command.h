@@ -10,5 +10,5 @@ struct EngineContext;
 // printing time, leaves and speed per depth, polling the mailbox meanwhile.
 void perftCommand(EngineContext& ctx, int maxDepth);
 
-// Leaves below the record at its depth, or 0 when the count was stopped.
-uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec);
+// Leaves `depth` plies below the record, or 0 when the count was stopped.
+uint64_t perftSearch(EngineContext& ctx, PlyRecord* rec, int depth);

@@ -148,7 +148,6 @@ QUILLON_ENGINE_HANDLER(cmdMovetime) {
 
 QUILLON_ENGINE_HANDLER(cmdEval) {
     releaseSlot();
-    ctx.worker.pos.ply[0].evalValid = 0;
-    evaluate(ctx.worker.eval, ctx.worker.pos, ctx.worker.pos.ply[0], -20000, 20000);
+    evaluateAnew(ctx.worker.eval, ctx.worker.pos, ctx.worker.pos.ply[0], ctx.worker.eval.plies[0]);
     return 0;
 }

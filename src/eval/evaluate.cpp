@@ -61,11 +61,11 @@ void runTermSteps(EvalWorker& eval, const Position& pos, const PlyRecord& record
     ((kTermSteps[Step].run(pos, record, eval.work), traceRow<Traced>(eval, kTermSteps[Step].name)), ...);
 }
 
-int32_t finish(PlyRecord& record, int32_t score, int32_t kind) {
-    record.evalKind = kind;
-    record.evalValid = 1;
-    record.evalPartial = 0;
-    record.evalScore = score;
+int32_t finish(EvalPly& result, int32_t score, int32_t kind) {
+    result.kind = kind;
+    result.valid = 1;
+    result.partial = 0;
+    result.score = score;
     return score;
 }
 
@@ -76,14 +76,14 @@ int minors(const Position& pos, int colour) { return count(pos, kBishop, colour)
 
 // A recognizer of the material signatures may settle the position;
 // otherwise its scale factors start the material scales.
-bool recognize(EvalWorker& eval, const Position& pos, PlyRecord& record, int32_t& score) {
+bool recognize(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& evaluation, int32_t& score) {
     EvalWork& work = eval.work;
     const int black = pos.materialSignature[kBlack], white = pos.materialSignature[kWhite];
     RecognizerResult result;
     if ((recognizerMask[black] >> white & 1) && recognizerTable[black][white](eval, pos, record, result)) {
         if (!result.certain && result.kind != kEvalRecognised && !isQuiet(pos, record)) result.kind = kEvalRecognised;
         ++eval.stats.recognized;
-        score = finish(record, result.score, result.kind);
+        score = finish(evaluation, result.score, result.kind);
         return true;
     }
     work.materialScale[kBlack] = result.scale[kBlack];
@@ -207,7 +207,7 @@ int32_t combine(EvalWorker& eval, const PlyRecord& record) {
 }
 
 template <bool Traced>
-int32_t fullEvaluation(EvalWorker& eval, const Position& pos, PlyRecord& record) {
+int32_t fullEvaluation(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result) {
     EvalWork& work = eval.work;
     work = EvalWork{};
     work.tempoBonus = 5;
@@ -220,11 +220,11 @@ int32_t fullEvaluation(EvalWorker& eval, const Position& pos, PlyRecord& record)
     int32_t score;
     if (pawns <= 2 && work.phaseCount[0] + work.phaseCount[1] + pawns <= 4 && probeBitbase(pos, record.side, score, eval.bitbaseHits)) {
         ++eval.stats.recognized;
-        return finish(record, score, kEvalExact);
+        return finish(result, score, kEvalExact);
     }
-    if (recognize(eval, pos, record, score)) return score;
+    if (recognize(eval, pos, record, result, score)) return score;
 
-    record.evalPartial = 1;
+    result.partial = 1;
     work.pawns = &evaluatePawns(eval, pos, record);
     work.material[record.side] = record.ownMaterial;
     work.material[record.otherSide] = record.oppMaterial;
@@ -250,28 +250,34 @@ int32_t fullEvaluation(EvalWorker& eval, const Position& pos, PlyRecord& record)
     if constexpr (Traced) eval.trace->complete = true;
     ++eval.stats.evaluations;
     evalCacheStore(eval.cache, record, d);
-    return finish(record, d, kEvalPlain);
+    return finish(result, d, kEvalPlain);
 }
 
 }  // namespace
 
-int32_t evaluate(EvalWorker& eval, const Position& pos, PlyRecord& record, int32_t, int32_t) {
-    if (record.evalValid && !record.evalPartial) return record.evalScore;
+int32_t evaluate(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result) {
+    if (result.valid && !result.partial) return result.score;
     ++eval.stats.calls;
-    record.evalKind = kEvalPlain;
+    result.kind = kEvalPlain;
     if (const EvalCacheEntry* hit = evalCacheProbe(eval.cache, record)) {
         ++eval.stats.cacheHits;
         ++eval.stats.evaluations;
-        return finish(record, hit->score, kEvalPlain);
+        return finish(result, hit->score, kEvalPlain);
     }
-    return fullEvaluation<false>(eval, pos, record);
+    return fullEvaluation<false>(eval, pos, record, result);
 }
 
-int32_t evaluateTraced(EvalWorker& eval, const Position& pos, PlyRecord& record, EvalTrace& trace) {
+int32_t evaluateAnew(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result) {
+    result.valid = 0;
+    return evaluate(eval, pos, record, result);
+}
+
+int32_t evaluateTraced(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result,
+                       EvalTrace& trace) {
     trace = EvalTrace{};
     eval.trace = &trace;
-    record.evalKind = kEvalPlain;
-    int32_t score = fullEvaluation<true>(eval, pos, record);
+    result.kind = kEvalPlain;
+    int32_t score = fullEvaluation<true>(eval, pos, record, result);
     trace.work = eval.work;
     eval.trace = nullptr;
     return score;

@@ -48,7 +48,22 @@ struct EvalTrace {
     bool complete;
 };
 
+// EvalPly: the last static evaluation of one ply record, kept so that a node
+// evaluates its position once.
+//   score     the result, side to move's view
+//   kind      its bound kind (kEvalPlain ..., eval/recognizers.h)
+//   partial   a full evaluation has begun and not stored yet
+//   valid     score and kind hold the position's result; whoever fills the
+//             record anew (a move made into it) clears it
+struct EvalPly {
+    int32_t score;
+    int32_t kind;
+    uint8_t partial;
+    uint8_t valid;
+};
+
 // EvalWorker: everything the evaluations of one search worker write.
+//   plies                 the evaluation of each record of the worker's ply stack
 //   work                  scratch of the running evaluation
 //   stats                 counters, reset with the search's
 //   cache                 the worker's evaluation cache
@@ -58,6 +73,7 @@ struct EvalTrace {
 //   bitbaseHits           bitbase probes that found the position since the
 //                         search reset the count; reported as its tbhits
 struct EvalWorker {
+    EvalPly plies[kMaxPly];
     EvalWork work;
     EvalStats stats;
     EvalCache cache;
@@ -68,10 +84,13 @@ struct EvalWorker {
     int32_t bitbaseHits;
 };
 
-// Static score of the record's position from the side to move's view; the
-// window is accepted and not used. Fills the record's evalScore, evalKind,
-// evalValid and evalPartial. Full-path results are even.
-int32_t evaluate(EvalWorker& eval, const Position& pos, PlyRecord& record, int32_t alpha, int32_t beta);
+// Static score of the record's position from the side to move's view, kept
+// in `result`; a valid result is returned as it stands. Full-path results are even.
+int32_t evaluate(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result);
+
+// The same for a record whose position may have changed since `result` was filled.
+int32_t evaluateAnew(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result);
 
 // Evaluates with tracing into `trace` (the cache is neither read nor written).
-int32_t evaluateTraced(EvalWorker& eval, const Position& pos, PlyRecord& record, EvalTrace& trace);
+int32_t evaluateTraced(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result,
+                       EvalTrace& trace);

@@ -4,7 +4,7 @@
 
 #include "board/position.h"
 
-// Bound kinds of an evaluation (PlyRecord::evalKind, RecognizerResult::kind).
+// Bound kinds of an evaluation (EvalPly::kind, RecognizerResult::kind).
 constexpr int32_t kEvalPlain = 0;
 constexpr int32_t kEvalLowerBound = 1;
 constexpr int32_t kEvalUpperBound = 2;

@@ -44,22 +44,15 @@ SearchWorker* buildHelper(const SearchWorker& main, int index) {
     return helper;
 }
 
-// The helper's position becomes the main worker's, move lists rebased on its own stack.
-void copyRoot(Position& to, const Position& from) {
-    to = from;
-    for (int i = 0; i < kMaxPly; i++)
-        if (from.ply[i].listStart) to.ply[i].listStart = to.moveStack + (from.ply[i].listStart - from.moveStack);
-}
-
 void prepareHelper(SearchWorker& helper, const SearchWorker& main) {
-    copyRoot(helper.pos, main.pos);
+    copyPosition(helper.pos, main.pos);
     resetSearchTables(helper);
     helper.rootMoves.count = 0;
     helper.rootMoveCount = 0;
     std::memcpy(helper.prevPV, main.prevPV, sizeof helper.prevPV);
     helper.nodeCount = 0;
     helper.nextPoll = kPublishInterval;
-    helper.pos.ply[0].evalValid = 0;
+    helper.eval.plies[0].valid = 0;
     helper.eval.bitbaseHits = 0;
     helper.iterDepth = 1;
 }
@@ -77,7 +70,7 @@ void helperIterations(SearchWorker& helper) {
     for (int depth = 1; depth <= kMaxIterations; depth = nextHelperDepth(helper, depth)) {
         helper.selDepth = 0;
         helper.iterDepth = depth;
-        root->depth = depth - 1;
+        helper.plies[0].depth = depth - 1;
         rootSearch(helper, root, -kInfinity, kInfinity);
         if (searchStopped(helper)) break;
         savePV(helper);

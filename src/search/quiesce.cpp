@@ -110,24 +110,24 @@ void pruneFutileMove(SearchWorker& worker, PlyRecord* record, int32_t futilityVa
     if (futilityValue > node.best) {
         node.best = futilityValue;
         node.bestMove = 0;
-        record->pvLength = 0;
+        nodeOf(worker, record).pvLength = 0;
     }
 }
 
 // Searches one move already made; true when it cuts off (the node returns node.best).
 bool searchMadeMove(SearchWorker& worker, PlyRecord* record, Move move, QuiesceNode& node) {
-    PlyRecord* child = record + 1;
-    child->depth = record->depth - 1;
-    int32_t score = -quiesce(worker, child, -node.beta, -node.alpha, false);
+    SearchPly* searchPly = &nodeOf(worker, record);
+    searchPly[1].depth = searchPly->depth - 1;
+    int32_t score = -quiesce(worker, record + 1, -node.beta, -node.alpha, false);
     unmakeMove(worker.pos, record, move);
     if (score >= node.beta) {
-        takeVariation(record, move, kQuiesceMark);
-        record->currentMove = move;
+        takeVariation(searchPly, move, kQuiesceMark);
+        searchPly->currentMove = move;
         node.best = score;
         return true;
     }
     if (score > node.best) {
-        takeVariation(record, move, kQuiesceMark);
+        takeVariation(searchPly, move, kQuiesceMark);
         node.bestMove = move;
         node.best = score;
         if (score > node.alpha) node.alpha = score;
@@ -144,7 +144,7 @@ bool searchQuietChecks(SearchWorker& worker, PlyRecord* record, QuiesceNode& nod
     for (MoveEntry* next = record->listStart; next < end; next++) {
         pickNextMove(next, end);
         Move move = next->move;
-        makeMove(pos, record, move);
+        playMove(worker, record, move);
         if (record[1].checkCount == 0 || checkerSafety(worker, record + 1, moveTo(move)) < 0) {
             unmakeMove(pos, record, move);
             continue;
@@ -159,22 +159,22 @@ bool searchQuietChecks(SearchWorker& worker, PlyRecord* record, QuiesceNode& nod
 // True when that search ran; its score is in `score`.
 bool standPatHidesThreat(SearchWorker& worker, PlyRecord* record, int32_t entryAlpha, int32_t beta,
                          const QuiesceNode& node, int32_t* score) {
-    Position& pos = worker.pos;
+    SearchPly* searchPly = &nodeOf(worker, record);
     worker.stats.threatProbes++;
-    makeNullMove(pos, record);
-    record[1].depth = record->depth - 1;
+    playNullMove(worker, record);
+    searchPly[1].depth = searchPly->depth - 1;
     int32_t passScore = quiesce(worker, record + 1, kThreatMargin + 1 - beta, kThreatMargin + 1 - node.alpha, true);
-    unmakeNullMove(pos);
+    unmakeNullMove(worker.pos);
     if (kThreatMargin - passScore >= node.alpha) return false;
     bool storeEnabled = worker.ttStoreEnabled;
-    record->depth = 0;
+    searchPly->depth = 0;
     worker.ttStoreEnabled = false;
-    record->inVerification = 1;
-    record->childReduced = 0;
+    searchPly->inVerification = 1;
+    searchPly->childReduced = 0;
     *score = pvSearch(worker, record, entryAlpha, beta);
     worker.ttStoreEnabled = storeEnabled;
-    record->inVerification = 0;
-    record->currentMove = node.bestMove;
+    searchPly->inVerification = 0;
+    searchPly->currentMove = node.bestMove;
     return true;
 }
 
@@ -182,12 +182,13 @@ bool standPatHidesThreat(SearchWorker& worker, PlyRecord* record, int32_t entryA
 
 int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta, bool firstPly) {
     Position& pos = worker.pos;
+    SearchPly* searchPly = &nodeOf(worker, record);
     int ply = plyOf(worker, record);
     worker.stats.quiesceNodes++;
     if (countNodeAndPoll(worker, record)) return 0;
-    record->currentMove = 0;
-    record->pvLength = 0;
-    if (ply < kMaxPly) record[1].currentMove = 0;
+    searchPly->currentMove = 0;
+    searchPly->pvLength = 0;
+    if (ply < kMaxPly) searchPly[1].currentMove = 0;
     if (isRepetition(worker, record)) {
         worker.stats.repetitions++;
         return 0;
@@ -198,11 +199,11 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
         alpha = ply - kMatedBound;
     }
     int32_t entryAlpha = alpha;
-    int32_t eval = evaluate(worker.eval, pos, *record, alpha, beta);
+    int32_t eval = evaluateNode(worker, record);
     if (ply > kStandPatPly || moveStackFull(pos, record)) return eval;
 
     bool inCheck = record->checkCount != 0;
-    bool firstQuiescePly = record->depth >= -1 || record->ownMaterial + record->oppMaterial == 0;
+    bool firstQuiescePly = searchPly->depth >= -1 || record->ownMaterial + record->oppMaterial == 0;
     QuiesceNode node{alpha, beta, -kInfinity, 0};
     int32_t futilityBase = kInfinity;
     MoveEntry* end;
@@ -232,7 +233,7 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
             pruneFutileMove(worker, record, futilityValue, node);
             continue;
         }
-        makeMove(pos, record, move);
+        playMove(worker, record, move);
         if (futile && record[1].checkCount == 0) {
             unmakeMove(pos, record, move);
             pruneFutileMove(worker, record, futilityValue, node);
@@ -242,7 +243,7 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
     }
 
     if (inCheck) {
-        record->currentMove = node.bestMove;
+        searchPly->currentMove = node.bestMove;
         return anyMove ? node.best : ply - kMateBase;
     }
 
@@ -250,12 +251,12 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
     if (firstPly && record->ownMaterial >= kPieceMaterial && searchQuietChecks(worker, record, node)) return node.best;
 
     // A search started here would drop straight back into quiescence beyond the full-width plies.
-    bool mayProbe = ply <= kMaxFullWidthPly && (ply <= 4 || !record[-4].inVerification);
+    bool mayProbe = ply <= kMaxFullWidthPly && (ply <= 4 || !searchPly[-4].inVerification);
     if (firstQuiescePly && entryAlpha < node.best && node.best <= threatCeiling + kThreatMargin && mayProbe) {
         int32_t score;
         if (standPatHidesThreat(worker, record, entryAlpha, beta, node, &score)) return score;
     }
-    record->currentMove = node.bestMove;
+    searchPly->currentMove = node.bestMove;
     return node.best;
 }
 

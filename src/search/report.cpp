@@ -54,15 +54,14 @@ void appendWord(char* line, size_t* used, const char* word) {
 // Walking the line also leaves its full-width part in the table as move hints.
 void variationText(SearchWorker& worker, char* line) {
     Position& pos = worker.pos;
-    PlyRecord* root = pos.ply;
-    int length = root->pvLength < kMaxPly - 1 ? root->pvLength : kMaxPly - 1;
-    int32_t rootDepth = root->depth;
+    const SearchPly& root = worker.plies[0];
+    int length = root.pvLength < kMaxPly - 1 ? root.pvLength : kMaxPly - 1;
     size_t used = 0;
     line[0] = 0;
     bool fullWidth = true;
     for (int i = 0; i < length; i++) {
         PlyRecord* record = &pos.ply[i];
-        const MoveEntry& step = root->pv[i];
+        const MoveEntry& step = root.pv[i];
         char text[kSanTextSize];
         if (uciProtocol()) {
             uciMoveText(moveToText(step.move, text), text, sizeof text);
@@ -73,13 +72,11 @@ void variationText(SearchWorker& worker, char* line) {
             sanToText(san, text);
         }
         appendWord(line, &used, text);
-        record->depth = -1;
         if (step.score == kQuiesceMark) fullWidth = false;
-        if (fullWidth && !ttProbe(worker, record)) ttStore(worker, record, step.move, 0, -kInfinity, kInfinity, i + 1);
+        if (fullWidth && !ttProbe(worker, record)) ttStore(worker, record, kHintDepth, step.move, 0, -kInfinity, kInfinity, i + 1);
         makeMove(pos, record, step.move);
     }
-    for (int i = length - 1; i >= 0; i--) unmakeMove(pos, &pos.ply[i], root->pv[i].move);
-    root->depth = rootDepth;
+    for (int i = length - 1; i >= 0; i--) unmakeMove(pos, &pos.ply[i], root.pv[i].move);
 }
 
 }  // namespace
@@ -89,7 +86,7 @@ namespace {
 void reportRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv) {
     if (!worker.main) return;
     MainSearch& main = *worker.main;
-    const PlyRecord* root = worker.pos.ply;
+    const SearchPly* root = worker.plies;
     if (multiPv <= 1) {
         Move first = root->pvLength > 0 ? root->pv[0].move : 0;
         applyScoreDrop(worker, depth, score, first);
@@ -180,9 +177,10 @@ void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
     size_t used = 0;
     line[0] = 0;
     int moves = 0;
-    for (const PlyRecord* r = worker.pos.ply; r < record && moves < kMaxCurrLineMoves; r++, moves++) {
+    const SearchPly* end = worker.plies + (record - worker.pos.ply);
+    for (const SearchPly* node = worker.plies; node < end && moves < kMaxCurrLineMoves; node++, moves++) {
         char text[8];
-        appendWord(line, &used, uciMoveText(moveToText(r->currentMove, text), text, sizeof text));
+        appendWord(line, &used, uciMoveText(moveToText(node->currentMove, text), text, sizeof text));
     }
     if (used > 0) guiSend("info currline %s", line);
 }

@@ -30,12 +30,12 @@ void resetSearchTables(SearchWorker& worker) {
     }
 }
 
-void takeVariation(PlyRecord* record, Move move, int32_t mark) {
-    const PlyRecord* child = record + 1;
+void takeVariation(SearchPly* node, Move move, int32_t mark) {
+    const SearchPly* child = node + 1;
     int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
-    record->pv[0] = {move, mark};
-    for (int i = 0; i < length; i++) record->pv[i + 1] = child->pv[i];
-    record->pvLength = length + 1;
+    node->pv[0] = {move, mark};
+    for (int i = 0; i < length; i++) node->pv[i + 1] = child->pv[i];
+    node->pvLength = length + 1;
 }
 
 MoveEntry* largestWord(MoveEntry* next, MoveEntry* end, uint32_t ceiling) {
@@ -91,13 +91,13 @@ void countCutCategory(SearchWorker& worker, uint32_t word) {
         worker.stats.cutQuiet++;
 }
 
-Move previousMove(const SearchWorker& worker, const PlyRecord* record) {
-    return record > worker.pos.ply ? record[-1].currentMove : 0;
+Move previousMove(const SearchWorker& worker, const SearchPly* node) {
+    return node > worker.plies ? node[-1].currentMove : 0;
 }
 
 // History, tried and cut counters, counter move and killers after a node
 // whose best move is quiet.
-void rewardQuietMove(SearchWorker& worker, const PlyRecord* record, int ply, Move best, int32_t score,
+void rewardQuietMove(SearchWorker& worker, const SearchPly* node, int ply, Move best, int32_t score,
                      int32_t beta, const TriedList& tried) {
     if (best == 0 || moveCaptureField(best) != 0) return;
     int index = historyIndex(best);
@@ -112,22 +112,22 @@ void rewardQuietMove(SearchWorker& worker, const PlyRecord* record, int ply, Mov
         worker.history.tried[index]++;
         worker.history.cut[index]++;
     }
-    Move previous = previousMove(worker, record);
+    Move previous = previousMove(worker, node);
     if (moveCaptureField(previous) == 0) pushFront(worker.counterMoves.reply[historyIndex(previous)], best);
     pushFront(score < kMateThreshold ? worker.killers.killers[ply] : worker.killers.mateKillers[ply], best);
 }
 
 // Evaluation bounds of recognised positions; true when `*score` answers the node.
-bool evalBoundAnswers(PlyRecord* record, int32_t alpha, int32_t* beta, int32_t* score) {
-    *score = record->evalScore;
-    switch (record->evalKind) {
+bool evalBoundAnswers(const EvalPly& evaluation, int32_t alpha, int32_t* beta, int32_t* score) {
+    *score = evaluation.score;
+    switch (evaluation.kind) {
     case kEvalExact:
         return true;
     case kEvalLowerBound:
-        return record->evalScore >= *beta;
+        return evaluation.score >= *beta;
     case kEvalUpperBound:
-        if (record->evalScore <= alpha) return true;
-        if (record->evalScore < *beta) *beta = record->evalScore;
+        if (evaluation.score <= alpha) return true;
+        if (evaluation.score < *beta) *beta = evaluation.score;
         return false;
     default:
         return false;
@@ -159,11 +159,11 @@ bool tableCut(SearchWorker& worker, const TTEntry* entry, int depth, int ply, in
 
 // The null-move threat is aimed at the parent's move: it starts where that
 // move went, goes where it came from, or hits the piece threatened two plies up.
-bool threatConnected(const SearchWorker& worker, const PlyRecord* record) {
-    Move threat = record->threatMove;
-    Move parentMove = record[-1].currentMove;
+bool threatConnected(const SearchWorker& worker, const SearchPly* node) {
+    Move threat = node->threatMove;
+    Move parentMove = node[-1].currentMove;
     if (moveFrom(threat) == moveTo(parentMove) || moveTo(threat) == moveFrom(parentMove)) return true;
-    return record->threatVictim != 0 && record - 2 >= worker.pos.ply && record->threatVictim == record[-2].threatVictim;
+    return node->threatVictim != 0 && node - 2 >= worker.plies && node->threatVictim == node[-2].threatVictim;
 }
 
 enum NullOutcome { kNullNotTried, kNullFailed, kNullAnswers };
@@ -172,38 +172,38 @@ enum NullOutcome { kNullNotTried, kNullFailed, kNullAnswers };
 // kNullAnswers `*score` is the node's result.
 NullOutcome tryNullMove(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta, int32_t eval,
                         int32_t* score) {
-    Position& pos = worker.pos;
+    SearchPly* node = &nodeOf(worker, record);
     PlyRecord* child = record + 1;
-    int depth = record->depth;
-    if (record->checkCount || eval <= beta || record->ownMaterial <= 0 || depth <= 0 || record->inVerification)
+    int depth = node->depth;
+    if (record->checkCount || eval <= beta || record->ownMaterial <= 0 || depth <= 0 || node->inVerification)
         return kNullNotTried;
     worker.stats.nullTries++;
-    makeNullMove(pos, record);
-    child->depth = depth - kNullReduction;
+    playNullMove(worker, record);
+    node[1].depth = depth - kNullReduction;
     int32_t s;
-    if (child->depth < 0) {
-        child->depth = -1;
+    if (node[1].depth < 0) {
+        node[1].depth = -1;
         s = -quiesce(worker, child, -beta, -beta + 1, true);
     } else {
         s = -zwSearch(worker, child, -beta, -beta + 1);
     }
-    unmakeNullMove(pos);
+    unmakeNullMove(worker.pos);
     if (searchStopped(worker)) return *score = 0, kNullAnswers;
     if (s >= beta) {
         worker.stats.nullCuts++;
         if (depth <= kNullVerifyDepth) {
-            record->currentMove = 0;
+            node->currentMove = 0;
             return *score = s, kNullAnswers;
         }
         worker.stats.nullVerifications++;
-        record->inVerification = 1;
-        record->depth = depth - kNullVerifyReduction;
+        node->inVerification = 1;
+        node->depth = depth - kNullVerifyReduction;
         s = zwSearch(worker, record, alpha, beta);
-        record->depth = depth;
-        record->inVerification = 0;
+        node->depth = depth;
+        node->inVerification = 0;
         if (searchStopped(worker)) return *score = 0, kNullAnswers;
         if (s >= beta) {
-            record->currentMove = 0;
+            node->currentMove = 0;
             return *score = s, kNullAnswers;
         }
     }
@@ -214,14 +214,14 @@ NullOutcome tryNullMove(SearchWorker& worker, PlyRecord* record, int32_t alpha, 
 // After a failed null move: the threat it revealed, and the signal that
 // makes a reduced parent search its move again. True when the node returns
 // the signal.
-bool threatSignals(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t nullScore) {
-    record->threatMove = record[1].currentMove;
-    if (record->threatMove) record->threatVictim = worker.pos.board[moveTo(record->threatMove)];
-    int depth = record->depth;
-    bool reducedParent = record > worker.pos.ply && record[-1].childReduced;
-    if (reducedParent && nullScore <= alpha && record->threatMove != 0 && depth <= kThreatDepth) {
-        if (threatConnected(worker, record)) return true;
-        record->currentMove = 0;
+bool threatSignals(SearchWorker& worker, SearchPly* node, int32_t alpha, int32_t nullScore) {
+    node->threatMove = node[1].currentMove;
+    if (node->threatMove) node->threatVictim = worker.pos.board[moveTo(node->threatMove)];
+    int depth = node->depth;
+    bool reducedParent = node > worker.plies && node[-1].childReduced;
+    if (reducedParent && nullScore <= alpha && node->threatMove != 0 && depth <= kThreatDepth) {
+        if (threatConnected(worker, node)) return true;
+        node->currentMove = 0;
         return false;
     }
     return nullScore <= -kMateThreshold && depth <= 2 && reducedParent;
@@ -262,19 +262,21 @@ bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
 
 int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta) {
     Position& pos = worker.pos;
+    SearchPly* node = &nodeOf(worker, record);
+    EvalPly& evaluation = evalOf(worker, record);
     int ply = plyOf(worker, record);
-    record->pvLength = 0;
-    record->childReduced = 0;
-    if (record->depth < 0 || ply > kMaxFullWidthPly || moveStackFull(pos, record))
+    node->pvLength = 0;
+    node->childReduced = 0;
+    if (node->depth < 0 || ply > kMaxFullWidthPly || moveStackFull(pos, record))
         return quiesce(worker, record, alpha, beta, true);
     if (searchStopped(worker) || countNodeAndPoll(worker, record)) return 0;
-    record->currentMove = 0;
+    node->currentMove = 0;
     if (ply > 2 && isRepetition(worker, record)) {
         worker.stats.repetitions++;
         return 0;
     }
 
-    if (!record->evalValid) evaluate(worker.eval, pos, *record, alpha, beta);
+    if (!evaluation.valid) evaluateNode(worker, record);
     const TTEntry* entry = ttProbe(worker, record);
     int32_t callAlpha = alpha;
     if (alpha < ply - kMatedBound) {
@@ -286,15 +288,15 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         if (beta <= alpha) return alpha;
     }
     int32_t answer;
-    if (ply > 4 && record->evalValid && evalBoundAnswers(record, alpha, &beta, &answer)) return answer;
+    if (ply > 4 && evaluation.valid && evalBoundAnswers(evaluation, alpha, &beta, &answer)) return answer;
     int32_t clampedAlpha = alpha;
-    record->threatMove = kNoThreat;
-    record->threatVictim = 0;
+    node->threatMove = kNoThreat;
+    node->threatVictim = 0;
 
-    int depth = record->depth;
+    int depth = node->depth;
     if ((!entry || ttMove(*entry) == 0) && depth > 1) {
         worker.stats.iid++;
-        record->depth = depth - 1;
+        node->depth = depth - 1;
         // A node the first pass shows to be mated is not searched again with
         // the wide window: when every move is mated at once no move can come
         // of it, and repeating that at each level of the deepening doubles
@@ -304,16 +306,16 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
             worker.stats.iidWide++;
             pvSearch(worker, record, -kInfinity, beta);
         }
-        record->depth = depth;
+        node->depth = depth;
         if (searchStopped(worker)) return 0;
         entry = ttProbe(worker, record);
-        record->currentMove = 0;
+        node->currentMove = 0;
     }
 
     MoveEntry* end = genAllMoves(pos, record);
     int count = int(end - record->listStart);
     if (count > 0 && record->halfmoveClock > 99) {
-        record->pvLength = 0;
+        node->pvLength = 0;
         return 0;
     }
     clearKillers(worker, ply + kKillerClearAhead);
@@ -338,11 +340,11 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         Move move = next->move;
         bool recapture = extendable && moveCaptureField(move) != 0 && moveTo(move) == record->lastCaptureSquare &&
                          staticExchange(worker, record, moveFrom(move), moveTo(move)) >= kRecaptureLimit;
-        makeMove(pos, record, move);
+        playMove(worker, record, move);
         bool extend = extendable && (child->checkCount != 0 || (inCheck && count == 1) || isPawnToSeventh(move) ||
                                      recapture);
         int childDepth = depth - 1 + (extend ? 1 : 0);
-        child->depth = childDepth;
+        node[1].depth = childDepth;
         int32_t score;
         if (next == record->listStart) {
             worker.stats.pvFirstMoves++;
@@ -352,7 +354,7 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
             score = -zwSearch(worker, child, -alpha - 1, -alpha);
             if (score > alpha && !searchStopped(worker)) {
                 worker.stats.pvReSearches++;
-                child->depth = childDepth;
+                node[1].depth = childDepth;
                 score = -pvSearch(worker, child, -beta, -alpha);
             }
         }
@@ -361,7 +363,7 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         if (score > best) {
             best = score;
             if (score > alpha) {
-                takeVariation(record, move);
+                takeVariation(node, move);
                 bestMove = move;
                 bestWord = orderWord(*next);
                 if (score >= beta) break;
@@ -371,60 +373,62 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         tried.moves[tried.count++] = move;
     }
 
-    record->currentMove = bestMove;
+    node->currentMove = bestMove;
     if (best > clampedAlpha) {
         countCutCategory(worker, bestWord);
-        if (!inCheck) rewardQuietMove(worker, record, ply, bestMove, best, beta, tried);
+        if (!inCheck) rewardQuietMove(worker, node, ply, bestMove, best, beta, tried);
     }
-    ttStore(worker, record, bestMove, best, callAlpha, beta, ply);
+    ttStore(worker, record, node->depth, bestMove, best, callAlpha, beta, ply);
     return best;
 }
 
 int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t beta) {
     Position& pos = worker.pos;
+    SearchPly* node = &nodeOf(worker, record);
+    EvalPly& evaluation = evalOf(worker, record);
     int ply = plyOf(worker, record);
-    record->pvLength = 0;
-    record->childReduced = 0;
-    if (record->depth < 0 || ply > kMaxFullWidthPly || moveStackFull(pos, record))
+    node->pvLength = 0;
+    node->childReduced = 0;
+    if (node->depth < 0 || ply > kMaxFullWidthPly || moveStackFull(pos, record))
         return quiesce(worker, record, alpha, beta, true);
     if (ply > worker.selDepth) worker.selDepth = ply;
     if (searchStopped(worker) || countNodeAndPoll(worker, record)) return 0;
-    record->currentMove = 0;
+    node->currentMove = 0;
     if (ply > 2 && isRepetition(worker, record)) {
         worker.stats.repetitions++;
         return 0;
     }
 
-    int depth = record->depth;
+    int depth = node->depth;
     int32_t entryAlpha = alpha;
     int32_t answer;
     const TTEntry* entry;
     if (tableCut(worker, ttProbe(worker, record), depth, ply, alpha, beta, &answer, &entry)) {
-        record->currentMove = ttMove(*entry);
+        node->currentMove = ttMove(*entry);
         return answer;
     }
     if (alpha < ply - kMatedBound && beta <= ply - kMatedBound) return beta;
     if (beta > kMateBase - ply && alpha >= kMateBase - ply) return alpha;
 
-    int32_t eval = record->evalValid ? record->evalScore : evaluate(worker.eval, pos, *record, alpha, beta);
-    if (record->evalValid && evalBoundAnswers(record, alpha, &beta, &answer)) return answer;
+    int32_t eval = evaluation.valid ? evaluation.score : evaluateNode(worker, record);
+    if (evaluation.valid && evalBoundAnswers(evaluation, alpha, &beta, &answer)) return answer;
     Bitboard passed = evaluatePawns(worker.eval, pos, *record).side[record->side].passed;
-    record->threatVictim = 0;
-    record->threatMove = kNoThreat;
+    node->threatVictim = 0;
+    node->threatMove = kNoThreat;
 
     int32_t nullScore;
     NullOutcome null = tryNullMove(worker, record, alpha, beta, eval, &nullScore);
     if (null == kNullAnswers) return nullScore;
-    if (null == kNullFailed && threatSignals(worker, record, alpha, nullScore)) return kThreatSignal;
+    if (null == kNullFailed && threatSignals(worker, node, alpha, nullScore)) return kThreatSignal;
 
     if ((!entry || (ttMove(*entry) == 0 && entry->depthPlusOne <= depth - 2)) && depth > 3 && beta <= eval + kIidMargin) {
         worker.stats.iid++;
-        record->depth = depth - 2;
+        node->depth = depth - 2;
         if (zwSearch(worker, record, alpha - kIidMargin, beta - kIidMargin) >= beta - kIidMargin) zwSearch(worker, record, alpha, beta);
-        record->depth = depth;
+        node->depth = depth;
         if (searchStopped(worker)) return 0;
         entry = ttProbe(worker, record);
-        record->currentMove = 0;
+        node->currentMove = 0;
     }
 
     MoveEntry* end = genAllMoves(pos, record);
@@ -438,7 +442,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     bool inCheck = record->checkCount != 0;
     bool futile = !inCheck && depth <= 2;
     int32_t futilityValue = eval + (depth <= 2 ? kFutilityMargin[depth] : kFutilityMarginDeep);
-    Move previous = previousMove(worker, record);
+    Move previous = previousMove(worker, node);
     Move counter[2] = {0, 0};
     if (moveCaptureField(previous) == 0) {
         counter[0] = worker.counterMoves.reply[historyIndex(previous)][0];
@@ -447,7 +451,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     if (count == 0) return inCheck ? ply - kMateBase : 0;
 
     PlyRecord* child = record + 1;
-    Move parentThreat = record > pos.ply ? record[-1].threatMove : kNoThreat;
+    Move parentThreat = node > worker.plies ? node[-1].threatMove : kNoThreat;
     bool extendable = depth + ply - worker.iterDepth <= kExtensionHorizon;
     bool singleEvasion = inCheck && count == 1;
     bool captureTestDone = false;
@@ -464,7 +468,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         if (inCheck && !captureTestDone && (word & kOrderGoodCapture)) {
             captureTestDone = true;
             int32_t gain = staticExchange(worker, record, moveFrom(move), moveTo(move));
-            if (depth != 0 && gain - kMaterialValue[moveCaptureField(previous)] > kEvasionGainLimit) record->depth = --depth;
+            if (depth != 0 && gain - kMaterialValue[moveCaptureField(previous)] > kEvasionGainLimit) node->depth = --depth;
         }
 
         worker.stats.zeroWindowMoves++;
@@ -478,7 +482,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         bool futilityCut = !first && futile && reducibleUnlessCheck && plainQuiet && futilityValue <= alpha;
         bool historyCut = !futilityCut && reducibleUnlessCheck && !inCheck && depth <= kHistoryPruneDepth &&
                           depth < worker.iterDepth / 2 && searched > kLateMoves && alpha > -kMateThreshold && plainQuiet &&
-                          historyPrunes(worker, move, depth, record->threatMove);
+                          historyPrunes(worker, move, depth, node->threatMove);
         // A pruned move is not made: a quiet move's check is seen on the board as it stands.
         if ((futilityCut || historyCut) && !quietMoveChecks(pos, record, move)) {
             if (historyCut) {
@@ -490,24 +494,24 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
             continue;
         }
 
-        makeMove(pos, record, move);
+        playMove(worker, record, move);
         bool givesCheck = child->checkCount != 0;
         if (givesCheck) worker.stats.checkExtensions++;
         bool reducible = reducibleUnlessCheck && !givesCheck;
         int childDepth = depth - 1 + (extendable && (givesCheck || singleEvasion) ? 1 : 0);
         if (reducible && searched > kLateMoves && !inCheck && depth > 1 && alpha > -kMateThreshold && plainQuiet) {
-            record->childReduced = 1;
+            node->childReduced = 1;
             worker.stats.reductions++;
             childDepth--;
         }
 
-        child->depth = childDepth;
+        node[1].depth = childDepth;
         int32_t score = -zwSearch(worker, child, -beta, -alpha);
-        if (record->childReduced) {
-            record->childReduced = 0;
+        if (node->childReduced) {
+            node->childReduced = 0;
             if (score > alpha && !searchStopped(worker)) {
                 worker.stats.reSearchesAfterReduction++;
-                child->depth = depth - 1;
+                node[1].depth = depth - 1;
                 score = -zwSearch(worker, child, -beta, -alpha);
             }
         }
@@ -516,7 +520,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         tried.moves[tried.count++] = move;
         if (score > best) {
             if (score > alpha) {
-                takeVariation(record, move);
+                takeVariation(node, move);
                 bestMove = move;
                 bestWord = word;
                 if (score >= beta) {
@@ -531,10 +535,10 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         searched++;
     }
 
-    record->currentMove = bestMove;
+    node->currentMove = bestMove;
     if (best <= entryAlpha) {
         worker.stats.allNodes++;
-        ttStoreBound(worker, record, bestMove, best, kBoundUpper, ply);
+        ttStoreBound(worker, record, node->depth, bestMove, best, kBoundUpper, ply);
         return best;
     }
     countCutCategory(worker, bestWord);
@@ -545,7 +549,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     } else {
         worker.stats.alphaCuts++;
     }
-    if (!record->inVerification && !inCheck) rewardQuietMove(worker, record, ply, bestMove, best, beta, tried);
-    ttStoreBound(worker, record, bestMove, best, kBoundLower, ply);
+    if (!node->inVerification && !inCheck) rewardQuietMove(worker, node, ply, bestMove, best, beta, tried);
+    ttStoreBound(worker, record, node->depth, bestMove, best, kBoundLower, ply);
     return best;
 }

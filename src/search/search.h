@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "board/makemove.h"
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "search/tuning.h"
 #include "search/worker.h"
 
@@ -18,6 +20,34 @@ void resetSearchTables(SearchWorker& worker);
 
 // Ply number of a record: the root record is ply 1.
 inline int plyOf(const SearchWorker& worker, const PlyRecord* record) { return int(record - worker.pos.ply) + 1; }
+
+// The search's and the evaluation's records of the ply whose board record is `record`.
+inline SearchPly& nodeOf(SearchWorker& worker, const PlyRecord* record) { return worker.plies[record - worker.pos.ply]; }
+inline EvalPly& evalOf(SearchWorker& worker, const PlyRecord* record) { return worker.eval.plies[record - worker.pos.ply]; }
+
+// Static score of the node's position, evaluated once per node.
+inline int32_t evaluateNode(SearchWorker& worker, const PlyRecord* record) {
+    return evaluate(worker.eval, worker.pos, *record, evalOf(worker, record));
+}
+
+// Makes the move from the node, its current move: the child is a new node,
+// not evaluated yet, which may try a null move.
+inline void playMove(SearchWorker& worker, PlyRecord* record, Move move) {
+    makeMove(worker.pos, record, move);
+    SearchPly* node = &nodeOf(worker, record);
+    node->currentMove = move;
+    node[1].inVerification = 0;
+    (&evalOf(worker, record))[1].valid = 0;
+}
+
+// Passes from the node: the child may not pass again.
+inline void playNullMove(SearchWorker& worker, PlyRecord* record) {
+    makeNullMove(worker.pos, record);
+    SearchPly* node = &nodeOf(worker, record);
+    node->currentMove = 0;
+    node[1].inVerification = 1;
+    (&evalOf(worker, record))[1].valid = 0;
+}
 
 // A stop flag is set: every level returns at once.
 inline bool searchStopped(const SearchWorker& worker) {
@@ -44,7 +74,7 @@ bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record);
 
 // The node's variation becomes the move followed by the child's; `mark` is
 // the score word of the move's entry (quiescence marks its moves).
-void takeVariation(PlyRecord* record, Move move, int32_t mark = 0);
+void takeVariation(SearchPly* node, Move move, int32_t mark = 0);
 
 // No ordering word reaches it.
 constexpr uint32_t kNoCeiling = 0xFFFFFFFFu;

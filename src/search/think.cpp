@@ -24,6 +24,9 @@
 
 namespace {
 
+// A quiescence depth past its first ply: captures and evasions only.
+constexpr int kCapturesOnlyDepth = -2;
+
 void clearRootMoves(SearchWorker& worker) {
     worker.rootMoves.count = 0;
     worker.rootMoveCount = 0;
@@ -67,9 +70,9 @@ void buildRootMoves(SearchWorker& worker, PlyRecord* root) {
     PlyRecord* child = root + 1;
     for (int i = 0; i < count; i++) {
         RootMove& rm = worker.rootMoves.moves[i];
-        makeMove(pos, root, rm.move);
-        child->depth = -2;
-        int32_t e = evaluate(worker.eval, pos, *child, -kInfinity, kInfinity);
+        playMove(worker, root, rm.move);
+        nodeOf(worker, child).depth = kCapturesOnlyDepth;
+        int32_t e = evaluateNode(worker, child);
         int32_t score = quiesce(worker, child, e, e + 1, true);
         unmakeMove(pos, root, rm.move);
         rm.score = -score;
@@ -117,10 +120,10 @@ int rootChildDepth(SearchWorker& worker, const PlyRecord* child, Move move, int 
 
 // Makes the root move and sets its child's depth, which it returns.
 int enterRootMove(SearchWorker& worker, PlyRecord* root, Move move, int rootDepth) {
-    makeMove(worker.pos, root, move);
-    PlyRecord* child = root + 1;
-    child->depth = rootChildDepth(worker, child, move, rootDepth);
-    return child->depth;
+    playMove(worker, root, move);
+    int depth = rootChildDepth(worker, root + 1, move, rootDepth);
+    worker.plies[1].depth = depth;
+    return depth;
 }
 
 // Root lines searched with several lines: how many the iteration keeps.
@@ -131,25 +134,25 @@ int lineCount(const SearchWorker& worker) {
     return wanted < worker.rootMoves.count ? wanted : worker.rootMoves.count;
 }
 
-void setRootLine(PlyRecord* root, const RootLine& line) {
-    root->pvLength = line.pvLength;
-    for (int i = 0; i < line.pvLength; i++) root->pv[i] = line.pv[i];
+void setRootLine(SearchPly& root, const RootLine& line) {
+    root.pvLength = line.pvLength;
+    for (int i = 0; i < line.pvLength; i++) root.pv[i] = line.pv[i];
 }
 
 // Puts the root move, its score and the child's variation among the
 // `found` best lines (best first), dropping the last when `found` = `keep`.
-void insertLine(RootLine* lines, int found, int keep, Move move, int32_t score, const PlyRecord* child) {
+void insertLine(RootLine* lines, int found, int keep, Move move, int32_t score, const SearchPly& child) {
     int at = found < keep ? found : keep - 1;
     while (at > 0 && lines[at - 1].score < score) {
         lines[at] = lines[at - 1];
         at--;
     }
     RootLine& line = lines[at];
-    int length = child->pvLength < kMaxPly - 1 ? child->pvLength : kMaxPly - 1;
+    int length = child.pvLength < kMaxPly - 1 ? child.pvLength : kMaxPly - 1;
     line.move = move;
     line.score = score;
     line.pv[0] = {move, 0};
-    for (int i = 0; i < length; i++) line.pv[i + 1] = child->pv[i];
+    for (int i = 0; i < length; i++) line.pv[i + 1] = child.pv[i];
     line.pvLength = length + 1;
 }
 
@@ -162,7 +165,7 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
     MainSearch& main = *worker.main;
     RootLine* lines = main.lines;
     PlyRecord* child = root + 1;
-    int rootDepth = root->depth;
+    int rootDepth = worker.plies[0].depth;
     int found = 0;
     for (int i = 0; i < worker.rootMoves.count; i++) {
         RootMove& rm = worker.rootMoves.moves[i];
@@ -177,7 +180,7 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
             score = -zwSearch(worker, child, -floor - 1, -floor);
             if (score > floor && !searchStopped(worker)) {
                 worker.stats.pvReSearches++;
-                child->depth = childDepth;
+                worker.plies[1].depth = childDepth;
                 score = -pvSearch(worker, child, -kInfinity, -floor);
             }
         }
@@ -187,17 +190,17 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
         if (searchStopped(worker)) return 0;
         if (found == keep && score <= floor) continue;
         if (found > 0 && score > lines[0].score) main.stopRule.rootChanged = true;
-        insertLine(lines, found, keep, rm.move, score, child);
+        insertLine(lines, found, keep, rm.move, score, worker.plies[1]);
         if (found < keep) found++;
     }
     int shown = std::max(main.settings->multiPv, 1);  // a limited search keeps more lines than the GUI asked for
     for (int i = 0; i < found && i < shown; i++) {
-        setRootLine(root, lines[i]);
+        setRootLine(worker.plies[0], lines[i]);
         reportLine(worker, worker.iterDepth, lines[i].score, shown > 1 ? i + 1 : 0);
     }
     keepStrengthChoices(worker, found);
-    setRootLine(root, lines[0]);
-    if (!worker.stop->timeUp) ttStore(worker, root, lines[0].move, lines[0].score, -kInfinity, kInfinity, 1);
+    setRootLine(worker.plies[0], lines[0]);
+    if (!worker.stop->timeUp) ttStore(worker, root, rootDepth, lines[0].move, lines[0].score, -kInfinity, kInfinity, 1);
     return lines[0].score;
 }
 
@@ -207,7 +210,6 @@ int32_t searchLines(SearchWorker& worker, PlyRecord* root, int keep) {
 void startPass(SearchWorker& worker) {
     if (worker.pool) awaitHelpers(*worker.pool, *worker.stop);
     MainSearch& main = *worker.main;
-    PlyRecord* root = worker.pos.ply;
     resetSearchTables(worker);
     clearRootMoves(worker);
     worker.stop->timeUp = false;
@@ -218,7 +220,7 @@ void startPass(SearchWorker& worker) {
         allocateTime(worker, false);
         expectedReply = game.historyLength > 0 && game.gameMoves[game.historyLength - 1].move == worker.prevPV[2].move;
     }
-    root->pvLength = 0;
+    worker.plies[0].pvLength = 0;
     if (expectedReply)
         for (int p = 0; p < kMaxPly; p++) worker.prevPV[p] = worker.prevPV[p + 2];
     else
@@ -238,10 +240,9 @@ void prepareIterations(SearchWorker& worker) {
     // before its first poll.
     worker.nextCommandPoll = nodeLimit && nodeLimit < kFirstPoll ? nodeLimit : kFirstPoll;
     worker.nextPoll = worker.nextCommandPoll;
-    root->evalValid = 0;
     main.tbhits = 0;
     worker.eval.bitbaseHits = 0;
-    main.stopRule.refScore = evaluate(worker.eval, worker.pos, *root, -20000, 20000);
+    main.stopRule.refScore = evaluateAnew(worker.eval, worker.pos, *root, worker.eval.plies[0]);
     worker.iterDepth = 1;
     main.stopRule.stopPrev = false;
     main.stopRule.canStop = false;
@@ -268,7 +269,7 @@ void iterate(SearchWorker& worker) {
         worker.iterDepth = d;
         noteMainDepth(worker, d);
         sendDepth(worker);
-        root->depth = d - 1;
+        worker.plies[0].depth = d - 1;
         int32_t score = rootSearch(worker, root, -kInfinity, kInfinity);
         if (score > rule.refScore || d < 4)
             rule.refScore = score;
@@ -282,7 +283,7 @@ void iterate(SearchWorker& worker) {
         if (searchStopped(worker)) return;
         if (score >= kInfinity || score <= -kInfinity) {
             if (score <= -kInfinity) reportPV(worker, d, score, kReportFailLow);
-            root->depth = d - 1;
+            worker.plies[0].depth = d - 1;
             score = rootSearch(worker, root, -kInfinity, kInfinity);
             savePV(worker);
             if (searchStopped(worker)) return;
@@ -313,10 +314,10 @@ void iterate(SearchWorker& worker) {
 // What the pass hands up: the root variation's first two moves, the last
 // reported score, and whether a stop or the clock ended it.
 SearchOutcome outcomeOf(const SearchWorker& worker) {
-    const PlyRecord* root = worker.pos.ply;
+    const SearchPly& root = worker.plies[0];
     SearchOutcome outcome{};
-    if (root->pvLength >= 1) outcome.best = root->pv[0].move;
-    if (root->pvLength >= 2) outcome.ponder = root->pv[1].move;
+    if (root.pvLength >= 1) outcome.best = root.pv[0].move;
+    if (root.pvLength >= 2) outcome.ponder = root.pv[1].move;
     outcome.score = worker.main->lastScore;
     outcome.end = worker.stop->stopRequest ? kSearchStopped : worker.stop->timeUp ? kSearchOutOfTime : kSearchFinished;
     return outcome;
@@ -329,7 +330,7 @@ void playStrengthChoice(SearchWorker& worker) {
     if (chosen == 0) return;
     MainSearch& main = *worker.main;
     const RootLine& line = main.strength.choices[chosen];
-    setRootLine(worker.pos.ply, line);
+    setRootLine(worker.plies[0], line);
     main.lastScore = line.score;
     bool ranked = main.settings->multiPv > 1;
     sendRootLine(worker, main.strength.choiceDepth, line.score, kReportExact, ranked ? chosen + 1 : 0);
@@ -347,13 +348,12 @@ SearchOutcome runIterations(SearchWorker& worker) {
 }
 
 int32_t settledScore(SearchWorker& worker) {
-    PlyRecord* root = worker.pos.ply;
     worker.nodeCount = 0;
     worker.nextPoll = UINT64_MAX;
     worker.nextCommandPoll = UINT64_MAX;
-    root->evalValid = 0;
-    root->depth = -2;  // captures and evasions only
-    return quiesce(worker, root, -kInfinity, kInfinity, false);
+    worker.eval.plies[0].valid = 0;
+    worker.plies[0].depth = kCapturesOnlyDepth;
+    return quiesce(worker, worker.pos.ply, -kInfinity, kInfinity, false);
 }
 
 // SAN text of a move of the record's current move list.
@@ -369,26 +369,27 @@ void moveSan(SearchWorker& worker, PlyRecord* record, Move move, char* text) {
 }
 
 void savePV(SearchWorker& worker) {
-    const PlyRecord* root = worker.pos.ply;
-    int length = root->pvLength;
-    for (int p = 1; p <= length && p < kPrevPvSize; p++) worker.prevPV[p] = root->pv[p - 1];
+    const SearchPly& root = worker.plies[0];
+    int length = root.pvLength;
+    for (int p = 1; p <= length && p < kPrevPvSize; p++) worker.prevPV[p] = root.pv[p - 1];
     for (int p = length + 1; p < kMaxPly; p++) worker.prevPV[p].move = 0;
 }
 
 int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t beta) {
     Position& pos = worker.pos;
     PlyRecord* child = root + 1;
-    root->threatVictim = 0;
-    root->childReduced = 0;
-    root->inVerification = 0;
-    root->threatMove = kNoThreat;
+    SearchPly& node = worker.plies[0];
+    node.threatVictim = 0;
+    node.childReduced = 0;
+    node.inVerification = 0;
+    node.threatMove = kNoThreat;
     root->lastCaptureSquare = -1;
-    root->currentMove = 0;
+    node.currentMove = 0;
     worker.ttStoreEnabled = true;
     worker.nodeCount++;
     const TTEntry* entry = ttProbe(worker, root);
     Move tableMove = entry ? ttMove(*entry) : 0;
-    if (root->depth == 0) buildRootMoves(worker, root);
+    if (node.depth == 0) buildRootMoves(worker, root);
 
     for (int i = 0; i < worker.rootMoves.count; i++) {
         RootMove& rm = worker.rootMoves.moves[i];
@@ -404,7 +405,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
     int32_t windowAlpha = alpha;
     int32_t best = -kInfinity;
     Move bestMove = 0;
-    int rootDepth = root->depth;
+    int rootDepth = node.depth;
     for (int i = 0; i < worker.rootMoves.count; i++) {
         RootMove& rm = worker.rootMoves.moves[i];
         setCurrentMove(worker, root, i + 1, rm);
@@ -418,7 +419,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
             if (score > alpha && !searchStopped(worker)) {
                 worker.stats.pvReSearches++;
                 if (worker.main) worker.main->stopRule.rootChanged = true;
-                child->depth = childDepth;
+                worker.plies[1].depth = childDepth;
                 score = -pvSearch(worker, child, -beta, -alpha);
             }
         }
@@ -430,9 +431,9 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
         if (score <= best) continue;
         best = score;
         if (score <= alpha) continue;
-        takeVariation(root, rm.move);
+        takeVariation(&node, rm.move);
         if (score >= beta) {
-            ttStore(worker, root, rm.move, score, alpha, beta, 1);
+            ttStore(worker, root, rootDepth, rm.move, score, alpha, beta, 1);
             reportPV(worker, worker.iterDepth, score, kReportFailHigh);
             return score;
         }
@@ -449,7 +450,7 @@ int32_t rootSearch(SearchWorker& worker, PlyRecord* root, int32_t alpha, int32_t
         worker.rootMoves.moves[i].scored = false;
     }
     if (worker.rootMoves.count == 0) best = root->checkCount ? kMatedAtRoot : 0;
-    if (!worker.stop->timeUp) ttStore(worker, root, bestMove, best, windowAlpha, beta, 1);
+    if (!worker.stop->timeUp) ttStore(worker, root, rootDepth, bestMove, best, windowAlpha, beta, 1);
     return best;
 }
 

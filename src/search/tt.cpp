@@ -86,11 +86,11 @@ void writeMove(TTEntry* entry, Move move) {
 // Stored scores stay within the 16-bit entry's range, the same on both sides.
 constexpr int32_t kTableScoreLimit = std::numeric_limits<int16_t>::max();
 
-void store(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int bound, int ply) {
+void store(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int bound, int ply) {
     if (!table.base) return;
     score = scoreToTable(score, ply);
     score = std::clamp(score, -kTableScoreLimit, kTableScoreLimit);
-    int depth = worker.ttStoreEnabled ? record->depth : -1;
+    if (!worker.ttStoreEnabled) depth = kHintDepth;
 
     TTSlot* slots = bucketOf(record);
     TTEntry bucket[4];
@@ -99,7 +99,7 @@ void store(SearchWorker& worker, const PlyRecord* record, Move move, int32_t sco
     for (int i = 0; i < 4 && found < 0; i++)
         if (bucket[i].check == keyHigh(record)) found = i;
 
-    if (found >= 0 && depth == -1) {
+    if (found >= 0 && depth == kHintDepth) {
         TTEntry* slot = &bucket[found];
         if (ttMove(*slot) == 0) writeMove(slot, move);
         slot->age = table.age;
@@ -188,14 +188,15 @@ const TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record) {
     return nullptr;
 }
 
-void ttStore(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int32_t alpha, int32_t beta,
-             int ply) {
+void ttStore(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int32_t alpha,
+             int32_t beta, int ply) {
     int bound = score >= beta ? kBoundLower : score > alpha ? kBoundExact : kBoundUpper;
-    store(worker, record, move, score, bound, ply);
+    store(worker, record, depth, move, score, bound, ply);
 }
 
-void ttStoreBound(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int bound, int ply) {
-    store(worker, record, move, score, bound, ply);
+void ttStoreBound(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int bound,
+                  int ply) {
+    store(worker, record, depth, move, score, bound, ply);
 }
 
 uint32_t ttEntryCount() { return table.entries; }

@@ -71,12 +71,19 @@ void ttNewSearch();
 // the same ply.
 const TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record);
 
-// Stores a search result; the bound follows from the window.
-void ttStore(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int32_t alpha, int32_t beta,
-             int ply);
+// Depth of a store that leaves a move hint: into the entry of its key only
+// the move (if the entry has none) and the age.
+constexpr int kHintDepth = -1;
 
-// Stores a search result with the caller's bound.
-void ttStoreBound(SearchWorker& worker, const PlyRecord* record, Move move, int32_t score, int bound, int ply);
+// Stores the result of the record's node at `ply`, searched to `depth`
+// (kHintDepth while the worker's stores keep no depth); the bound follows
+// from the window.
+void ttStore(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int32_t alpha,
+             int32_t beta, int ply);
+
+// The same with the caller's bound.
+void ttStoreBound(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int bound,
+                  int ply);
 
 // Mate scores between the node's and the table's view.
 inline int32_t scoreToTable(int32_t score, int ply) {

@@ -248,6 +248,30 @@ constexpr int kMaxMultiPv = 64;
 // The previous search's variation by ply (entry 0 unused).
 constexpr int kPrevPvSize = 130;
 
+// SearchPly: what the search keeps for one ply of its line; plies[n] of a
+// SearchWorker goes with record n of its position's ply stack.
+//   depth            remaining depth, written by the parent before it calls the node
+//   currentMove      the move made from this ply (0 = null move); the best
+//                    move when the node returns
+//   threatMove       kNoThreat until a null move was searched here, then the
+//                    best reply to it (0 if none)
+//   threatVictim     piece code on the threat move's destination, 0 if none
+//   inVerification   no null move at this ply: set after a null move and
+//                    during the node's own verification search
+//   childReduced     the current move is searched with a late-move reduction
+//   pvLength, pv     principal variation from this ply (quiescence entries
+//                    carry the score word kQuiesceMark) and its length
+struct SearchPly {
+    int32_t depth;
+    Move currentMove;
+    Move threatMove;
+    uint8_t threatVictim;
+    uint8_t inVerification;
+    uint8_t childReduced;
+    int32_t pvLength;
+    MoveEntry pv[kMaxPly];
+};
+
 // MainSearch: what only the main worker keeps. Created zero-filled by the
 // engine layer, which points it at its own records once.
 //   timeControl, settings, engine   the engine layer's records, read only
@@ -278,6 +302,7 @@ struct MainSearch {
 //
 //   pos                   board, ply stack, move stack and game record; the
 //                         main worker's position is the game's own
+//   plies                 the search's own state of each ply of the stack
 //   limits, stop, pool    the search's limits, its stop flags and the helper workers (no pool: no helpers)
 //   main                  the main worker's own record; null in the helpers
 //   helperIndex           0 for the main worker, 1.. for the helpers
@@ -295,6 +320,7 @@ struct MainSearch {
 //   ttCopies              the entries the table probes handed out, by ply
 struct SearchWorker {
     Position pos;
+    SearchPly plies[kMaxPly];
     const SearchLimits* limits;
     StopFlags* stop;
     WorkerPool* pool;

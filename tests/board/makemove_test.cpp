@@ -70,11 +70,8 @@ TEST(MakeMove, EveryMoveOfEveryFixtureRoundTrips) {
             const uint64_t key = root->key;
             for (Move m : listMoves(pos, root)) {
                 makeMove(pos, root, m);
-                ASSERT_EQ(root->currentMove, m);
                 ASSERT_EQ(pos.game.historyLength, 1);
                 ASSERT_EQ(pos.game.keyHistory[1], pos.ply[1].key);
-                ASSERT_EQ(pos.ply[1].inVerification, 0);
-                ASSERT_EQ(pos.ply[1].evalValid, 0);
                 ASSERT_EQ(pos.ply[1].lastCaptureSquare, moveCaptureField(m) ? moveTo(m) : -1);
                 expectSameAsSetUp(pos, pos.ply + 1, !specialMove(m), c.fen + " move " + std::to_string(m));
                 unmakeMove(pos, root, m);
@@ -203,18 +200,15 @@ TEST(MakeMove, CheckCounts) {
 TEST(MakeMove, NullMove) {
     Position& pos = setUp("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 3 1");
     PlyRecord* root = pos.ply;
-    root->currentMove = 123;
     const BoardSnapshot before(pos);
     makeNullMove(pos, root);
     const PlyRecord& next = pos.ply[1];
     EXPECT_EQ(next.halfmoveClock, 0);
-    EXPECT_EQ(next.inVerification, 1);
     EXPECT_EQ(next.epSquare, 0);
     EXPECT_EQ(next.listStart, root->listStart);
     EXPECT_EQ(next.side, kWhite);
     EXPECT_EQ(next.castleRights, 15);
     EXPECT_EQ(next.key, root->key ^ sideKey ^ epKey[4]);
-    EXPECT_EQ(root->currentMove, 0u);
     EXPECT_EQ(next.ownMaterial, root->oppMaterial);
     EXPECT_EQ(pos.game.historyLength, 1);
     EXPECT_EQ(pos.game.keyHistory[1], next.key);

@@ -76,7 +76,6 @@ TEST(Notation, AdvanceAcceptsCoordinateTextInAnyCase) {
     EXPECT_EQ(FAdvance(pos, "e7e5"), 1);
     EXPECT_EQ(pos.game.historyLength, 2);
     EXPECT_EQ(pos.ply[0].listStart, pos.moveStack);
-    EXPECT_EQ(pos.ply[0].inVerification, 0);
     EXPECT_EQ(pos.ply[1].side, kBlack);
     EXPECT_EQ(pos.ply[2].side, kWhite);
     char buffer[6];

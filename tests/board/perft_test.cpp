@@ -30,8 +30,7 @@ uint64_t searchCount(const std::string& fen, int depth) {
     ctx.stop.stopRequest = ctx.stop.timeUp = false;
     ctx.worker.nodeCount = 0;
     ctx.worker.nextPoll = ~uint64_t(0);
-    ctx.worker.pos.ply[0].depth = depth;
-    return perftSearch(ctx, ctx.worker.pos.ply);
+    return perftSearch(ctx, ctx.worker.pos.ply, depth);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -91,12 +90,11 @@ TEST(Perft, CounterStopsWhenAStopIsRequested) {
     EngineContext& ctx = testContext();
     EXPECT_EQ(searchCount(kStartPositionFen, 3), 8902u);
     EXPECT_EQ(ctx.worker.nodeCount, 1u + 20u + 400u);  // nodes above the leaves
-    ctx.worker.pos.ply[0].depth = 3;
     ctx.worker.nodeCount = 0;
     ctx.worker.nextPoll = 0;
     ctx.stop.stopRequest = true;
     ctx.status.engineState = kIdle;
-    EXPECT_EQ(perftSearch(ctx, ctx.worker.pos.ply), 0u);
+    EXPECT_EQ(perftSearch(ctx, ctx.worker.pos.ply, 3), 0u);
     ctx.stop.stopRequest = false;
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "board/keys.h"
+#include "board/notation.h"
 #include "board_helpers.h"
 
 namespace {
@@ -221,3 +224,34 @@ TEST(Position, ParserIsTotal) {
 }
 
 }  // namespace
+
+// A helper's copy of a game in progress stands in the same position with
+// the same history, and generates into its own move stack.
+TEST(Position, ACopyHasTheBoardAndHistoryAndItsOwnMoveLists) {
+    Position& pos = setUp(kKiwipeteFen);
+    for (const char* move : {"a1b1", "h8g8", "e2d1", "a6b5"}) ASSERT_EQ(FAdvance(pos, move), 1) << move;
+    static Position* copy = new Position{};
+    setBoard(*copy, kStartPositionFen);
+    FAdvance(*copy, "e2e4");
+    copyPosition(*copy, pos);
+
+    EXPECT_TRUE(BoardSnapshot(*copy) == BoardSnapshot(pos));
+    EXPECT_EQ(toFen(*copy, copy->ply), toFen(pos, pos.ply));
+    EXPECT_EQ(copy->ply[0].key, pos.ply[0].key);
+    EXPECT_EQ(copy->ply[0].listStart, copy->moveStack);
+    for (int n = 1; n < kMaxPly; ++n) ASSERT_EQ(copy->ply[n].side, pos.ply[0].side ^ (n & 1)) << n;
+    EXPECT_STREQ(copy->game.setupFen, kKiwipeteFen);
+    EXPECT_EQ(copy->game.fullMoveNumber, pos.game.fullMoveNumber);
+    for (int k = 0; k <= pos.game.historyLength; ++k) ASSERT_EQ(copy->game.keyHistory[k], pos.game.keyHistory[k]) << k;
+    for (int k = 0; k < pos.game.historyLength; ++k) ASSERT_EQ(copy->game.gameMoves[k].move, pos.game.gameMoves[k].move);
+
+    // The castling rights left (white's king side, black's queen side) and
+    // every other move count the same from the copy, whose lists stay apart.
+    genAllMoves(pos, pos.ply);
+    const std::vector<MoveEntry> lists(pos.moveStack, pos.ply[1].listStart);
+    EXPECT_EQ(perftCount(*copy, copy->ply, 3), perftCount(pos, pos.ply, 3));
+    EXPECT_TRUE(std::equal(lists.begin(), lists.end(), pos.moveStack,
+                           [](const MoveEntry& a, const MoveEntry& b) { return a.move == b.move; }));
+    undoLastMove(*copy);
+    EXPECT_EQ(copy->game.historyLength, pos.game.historyLength - 1);
+}

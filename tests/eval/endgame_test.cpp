@@ -84,10 +84,9 @@ TEST(Recognizers, PawnAgainstMinor) {
 TEST(SpecialEndings, MajorAgainstBareKingLeavesRecordAndCache) {
     const char* fen = "8/8/8/3k4/8/8/8/Q3K3 w - - 0 1";
     PlyRecord& root = setUp(fen);
-    root.evalValid = 0;
-    EXPECT_EQ(evaluate(testEval(), testPosition(), root, -20000, 20000), 975 + 150 - 30 - 4);
-    EXPECT_EQ(root.evalValid, 0);
-    EXPECT_EQ(root.evalPartial, 1);
+    EXPECT_EQ(evaluateAnew(testEval(), testPosition(), root, evalRecord()), 975 + 150 - 30 - 4);
+    EXPECT_EQ(evalRecord().valid, 0);
+    EXPECT_EQ(evalRecord().partial, 1);
     EXPECT_EQ(evalCacheProbe(testEval().cache, root), nullptr);
     EXPECT_EQ(evalFen("8/8/8/3k4/8/8/8/Q3K3 b - - 0 1"), -(975 + 150 - 30 - 4));
     EXPECT_EQ(evalFen("8/8/8/3k4/8/8/8/R3K3 w - - 0 1"), 500 + 150 - 30 - 4);

@@ -62,13 +62,12 @@ TEST(Evaluate, FullPathResultsAreEven) {
 
 TEST(Evaluate, SecondCallUsesTheRecord) {
     PlyRecord& root = setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    root.evalValid = 0;
-    int32_t first = evaluate(testEval(), testPosition(), root, -20000, 20000);
-    EXPECT_EQ(root.evalValid, 1);
-    EXPECT_EQ(root.evalPartial, 0);
-    EXPECT_EQ(root.evalScore, first);
+    int32_t first = evaluateAnew(testEval(), testPosition(), root, evalRecord());
+    EXPECT_EQ(evalRecord().valid, 1);
+    EXPECT_EQ(evalRecord().partial, 0);
+    EXPECT_EQ(evalRecord().score, first);
     EvalStats before = testEval().stats;
-    EXPECT_EQ(evaluate(testEval(), testPosition(), root, -20000, 20000), first);
+    EXPECT_EQ(evaluate(testEval(), testPosition(), root, evalRecord()), first);
     EXPECT_EQ(testEval().stats.calls, before.calls);
     EXPECT_EQ(testEval().stats.pawnProbes, before.pawnProbes);
 }
@@ -76,23 +75,21 @@ TEST(Evaluate, SecondCallUsesTheRecord) {
 TEST(Evaluate, CacheHitSkipsThePawnHash) {
     const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
     PlyRecord& root = setUp(fen);
-    root.evalValid = 0;
-    int32_t first = evaluate(testEval(), testPosition(), root, -20000, 20000);
+    int32_t first = evaluateAnew(testEval(), testPosition(), root, evalRecord());
     ASSERT_NE(evalCacheProbe(testEval().cache, root), nullptr);
     EXPECT_EQ(evalCacheProbe(testEval().cache, root)->score, first);
     // Another record with the same key.
     PlyRecord& other = testPosition().ply[5];
     other = root;
-    other.evalValid = 0;
-    other.evalScore = 12345;
+    evalRecord(5) = {12345, kEvalExact, 0, 0};
     EvalStats before = testEval().stats;
-    EXPECT_EQ(evaluate(testEval(), testPosition(), other, -20000, 20000), first);
+    EXPECT_EQ(evaluate(testEval(), testPosition(), other, evalRecord(5)), first);
     EXPECT_EQ(testEval().stats.calls, before.calls + 1);
     EXPECT_EQ(testEval().stats.cacheHits, before.cacheHits + 1);
     EXPECT_EQ(testEval().stats.evaluations, before.evaluations + 1);
     EXPECT_EQ(testEval().stats.pawnProbes, before.pawnProbes);
-    EXPECT_EQ(other.evalValid, 1);
-    EXPECT_EQ(other.evalKind, kEvalPlain);
+    EXPECT_EQ(evalRecord(5).valid, 1);
+    EXPECT_EQ(evalRecord(5).kind, kEvalPlain);
 }
 
 TEST(Evaluate, CacheStoresSixteenBitsSignExtended) {

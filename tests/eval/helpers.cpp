@@ -50,18 +50,19 @@ PlyRecord& setUp(const char* fen) {
     return testPosition().ply[0];
 }
 
+EvalPly& evalRecord(int ply) { return testEval().plies[ply]; }
+
 int32_t evalFen(const char* fen, int32_t* kind) {
     PlyRecord& root = setUp(fen);
-    root.evalValid = 0;
-    int32_t score = evaluate(testEval(), testPosition(), root, -20000, 20000);
-    if (kind) *kind = root.evalKind;
+    int32_t score = evaluateAnew(testEval(), testPosition(), root, evalRecord());
+    if (kind) *kind = evalRecord().kind;
     return score;
 }
 
 EvalTrace traceFen(const char* fen) {
     PlyRecord& root = setUp(fen);
     EvalTrace trace;
-    evaluateTraced(testEval(), testPosition(), root, trace);
+    evaluateTraced(testEval(), testPosition(), root, evalRecord(), trace);
     return trace;
 }
 

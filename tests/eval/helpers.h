@@ -15,7 +15,10 @@ EvalWorker& testEval();
 Position& testPosition();
 PlyRecord& setUp(const char* fen);
 
-// Full evaluation of a FEN through evaluate (the record starts invalid).
+// The evaluation record of the test position's ply `ply` (the worker's).
+EvalPly& evalRecord(int ply = 0);
+
+// Full evaluation of a FEN through evaluate (the evaluation record starts invalid).
 int32_t evalFen(const char* fen, int32_t* kind = nullptr);
 
 // Traced full evaluation of a FEN (the cache is bypassed).

@@ -69,16 +69,14 @@ void runInput(const std::string& fen, std::string moves, bool chess960) {
     Position& pos = engine->worker.pos;
     checkMoves(pos);
     perftCount(pos, pos.ply, 2);
-    pos.ply[0].evalValid = 0;
-    evaluate(engine->worker.eval, pos, pos.ply[0], -20000, 20000);
+    evaluateAnew(engine->worker.eval, pos, pos.ply[0], engine->worker.eval.plies[0]);
 
     std::replace(moves.begin(), moves.end(), '\n', ' ');
     char* words[kMaxMoveWords];
     int count = splitTokens(moves.data(), words, kMaxMoveWords);
     for (int i = 0; i < count; ++i) FAdvance(pos, words[i]);
     checkMoves(pos);
-    pos.ply[0].evalValid = 0;
-    evaluate(engine->worker.eval, pos, pos.ply[0], -20000, 20000);
+    evaluateAnew(engine->worker.eval, pos, pos.ply[0], engine->worker.eval.plies[0]);
     undoLastMove(pos);
     undoLastMove(pos);
     checkMoves(pos);

@@ -47,21 +47,21 @@ TEST(Repetition, ScoredAsADrawFromPlyThreeOn) {
     EngineContext& ctx = setUpEngine(kStart);
     play(ctx, {"g1f3", "g8f6", "f3g1", "f6g8"});
     PlyRecord* root = ctx.worker.pos.ply;
-    makeMove(ctx.worker.pos, root, findMove(ctx, root, "g1f3"));  // ply 2 repeats the game's ply 1
-    makeMove(ctx.worker.pos, root + 1, findMove(ctx, root + 1, "g8f6"));  // ply 3 repeats ply 2
+    playMove(ctx.worker, root, findMove(ctx, root, "g1f3"));  // ply 2 repeats the game's ply 1
+    playMove(ctx.worker, root + 1, findMove(ctx, root + 1, "g8f6"));  // ply 3 repeats ply 2
     ctx.worker.iterDepth = 4;
-    root[2].depth = 2;
+    ctx.worker.plies[2].depth = 2;
     ctx.worker.nodeCount = 0;
     EXPECT_EQ(zwSearch(ctx.worker, root + 2, -1, 0), 0);
     EXPECT_EQ(ctx.worker.nodeCount, 1u) << "answered before any move";
     EXPECT_EQ(ctx.worker.stats.repetitions, 1u);
-    unmakeMove(ctx.worker.pos, root + 1, root[1].currentMove);
+    unmakeMove(ctx.worker.pos, root + 1, ctx.worker.plies[1].currentMove);
 
-    root[1].depth = 2;
+    ctx.worker.plies[1].depth = 2;
     ctx.worker.nodeCount = 0;
     pvSearch(ctx.worker, root + 1, -kInfinity, kInfinity);
     EXPECT_GT(ctx.worker.nodeCount, 1u) << "at ply 2 the repeated position is searched";
-    unmakeMove(ctx.worker.pos, root, root->currentMove);
+    unmakeMove(ctx.worker.pos, root, ctx.worker.plies[0].currentMove);
 }
 
 TEST(GameDraw, InsufficientMaterial) {

@@ -167,8 +167,7 @@ TEST(MarkMoves, KillerAndTableMoveGetTheirBits) {
     ctx.worker.killers.killers[3][0] = a1a5;
     ctx.worker.killers.killers[3][1] = h1h5;
     ctx.worker.killers.mateKillers[3][1] = h1h5;
-    ctx.worker.pos.ply[0].depth = 2;
-    ttStoreBound(ctx.worker, root, a1a5, 0, kBoundExact, 1);
+    ttStoreBound(ctx.worker, root, 2, a1a5, 0, kBoundExact, 1);
     genAllMoves(ctx.worker.pos, root);
     scoreMoves(ctx.worker, root);
     markHashMove(root, ttProbe(ctx.worker, root));

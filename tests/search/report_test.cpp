@@ -145,11 +145,11 @@ TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
     PlyRecord third = root[2];  // the position before g1f3
     for (int i = 2; i >= 0; i--) unmakeMove(pos, root + i, moves[i]);
     genAllMoves(pos, root);
-    root->pvLength = 3;
-    root->pv[0] = {moves[0], 0};
-    root->pv[1] = {moves[1], 0};
-    root->pv[2] = {moves[2], kQuiesceMark};
-    root->depth = 4;
+    ctx.worker.plies[0].pvLength = 3;
+    ctx.worker.plies[0].pv[0] = {moves[0], 0};
+    ctx.worker.plies[0].pv[1] = {moves[1], 0};
+    ctx.worker.plies[0].pv[2] = {moves[2], kQuiesceMark};
+    ctx.worker.plies[0].depth = 4;
     ctx.status.postEnabled = true;
     ctx.main.deadlines.searchStart = msClock();
     testing::internal::CaptureStdout();
@@ -159,7 +159,7 @@ TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
     EXPECT_NE(out.find("5 31 0 0 e4 e5 Nf3\n"), std::string::npos) << out;
     EXPECT_EQ(ctx.main.lastScore, 31);
     EXPECT_EQ(ctx.main.stopRule.prevBestMove, moves[0]);
-    EXPECT_EQ(root->depth, 4);
+    EXPECT_EQ(ctx.worker.plies[0].depth, 4);
     ASSERT_NE(ttProbe(ctx.worker, root), nullptr);
     EXPECT_EQ(ttMove(*ttProbe(ctx.worker, root)), moves[0]);
     EXPECT_EQ(ttProbe(ctx.worker, root)->depthPlusOne, 0);
@@ -178,8 +178,8 @@ TEST(ReportPV, UciCoordinatesAndMate) {
     EngineContext& ctx = setUpEngine("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     PlyRecord* root = ctx.worker.pos.ply;
     Move mate = findMove(ctx, root, "a1a8");
-    root->pvLength = 1;
-    root->pv[0] = {mate, 0};
+    ctx.worker.plies[0].pvLength = 1;
+    ctx.worker.plies[0].pv[0] = {mate, 0};
     guiLink.protocol = kUci;
     ctx.main.deadlines.searchStart = msClock();
     ctx.worker.selDepth = 2;
@@ -195,9 +195,9 @@ TEST(ReportPV, UciCoordinatesAndMate) {
 TEST(ReportPV, PromotionInEachProtocol) {
     EngineContext& ctx = setUpEngine("8/1P6/8/8/8/8/k7/4K3 w - - 0 1");
     PlyRecord* root = ctx.worker.pos.ply;
-    root->pvLength = 1;
-    root->pv[0] = {findMove(ctx, root, "b7b8N"), 0};
-    ASSERT_NE(root->pv[0].move, 0u);
+    ctx.worker.plies[0].pvLength = 1;
+    ctx.worker.plies[0].pv[0] = {findMove(ctx, root, "b7b8N"), 0};
+    ASSERT_NE(ctx.worker.plies[0].pv[0].move, 0u);
     ctx.main.deadlines.searchStart = msClock();
     guiLink.protocol = kUci;
     testing::internal::CaptureStdout();

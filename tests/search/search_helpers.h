@@ -23,6 +23,7 @@
 #include "eval/endgame.h"
 #include "eval/evalcache.h"
 #include "eval/pawns.h"
+#include "eval/recognizers.h"
 #include "eval/tables.h"
 #include "protocol/frontend.h"
 #include "search/ordering.h"

@@ -285,8 +285,8 @@ TEST(Outcome, TheNodeLimitEndsItOutOfTimeWithAMoveAndItsReply) {
     SearchOutcome outcome = playingPass(ctx);
     ctx.limits.nodeLimit = 0;
     EXPECT_EQ(outcome.end, kSearchOutOfTime);
-    EXPECT_EQ(outcome.best, ctx.worker.pos.ply->pv[0].move);
-    EXPECT_EQ(outcome.ponder, ctx.worker.pos.ply->pv[1].move);
+    EXPECT_EQ(outcome.best, ctx.worker.plies[0].pv[0].move);
+    EXPECT_EQ(outcome.ponder, ctx.worker.plies[0].pv[1].move);
     EXPECT_NE(outcome.ponder, 0u);
     EXPECT_EQ(outcome.score, ctx.main.lastScore);
 }
@@ -373,6 +373,36 @@ TEST(Pondering, NotUnderUci) {
     guiLink.protocol = kXboard2;
 }
 
+// The search's records of a ply follow the moves it makes: the move is the
+// node's current move, the child is a new node not evaluated yet, and after
+// a null move it may not pass again.
+TEST(SearchRecords, AMoveOrANullMoveStartsTheChildsRecords) {
+    EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    SearchWorker& worker = ctx.worker;
+    PlyRecord* root = worker.pos.ply;
+    worker.plies[1].inVerification = 1;
+    worker.eval.plies[1] = {12345, kEvalExact, 0, 1};
+    Move move = findMove(ctx, root, "f1b5");
+    playMove(worker, root, move);
+    EXPECT_EQ(worker.plies[0].currentMove, move);
+    EXPECT_EQ(worker.plies[1].inVerification, 0);
+    EXPECT_EQ(worker.eval.plies[1].valid, 0);
+    int32_t score = evaluateNode(worker, root + 1);
+    EXPECT_NE(score, 12345);
+    EXPECT_EQ(worker.eval.plies[1].valid, 1);
+
+    worker.eval.plies[2] = {12345, kEvalExact, 0, 1};
+    worker.plies[1].currentMove = move;
+    playNullMove(worker, root + 1);
+    EXPECT_EQ(worker.plies[1].currentMove, 0u);
+    EXPECT_EQ(worker.plies[2].inVerification, 1);
+    EXPECT_EQ(worker.eval.plies[2].valid, 0);
+    EXPECT_NE(evaluateNode(worker, root + 2), 12345);
+    unmakeNullMove(worker.pos);
+    unmakeMove(worker.pos, root, move);
+    EXPECT_EQ(worker.pos.game.historyLength, 0);
+}
+
 // Plays pseudo-random legal moves through the search's own records.
 // Returns the record reached, from `from` towards `to`.
 int playOut(EngineContext& ctx, int from, int to, uint32_t seed) {
@@ -390,13 +420,13 @@ int playOut(EngineContext& ctx, int from, int to, uint32_t seed) {
             seed = seed * 1103515245u + 12345u;
             move = record->listStart[(seed >> 8) % count].move;
         }
-        makeMove(pos, record, move);
+        playMove(ctx.worker, record, move);
     }
     return made;
 }
 
 void takeBack(EngineContext& ctx, int plies) {
-    for (int i = plies - 1; i >= 0; i--) unmakeMove(ctx.worker.pos, ctx.worker.pos.ply + i, ctx.worker.pos.ply[i].currentMove);
+    for (int i = plies - 1; i >= 0; i--) unmakeMove(ctx.worker.pos, ctx.worker.pos.ply + i, ctx.worker.plies[i].currentMove);
 }
 
 TEST(DeepPlies, TheLastRecordsOfThePlyStackAreSearchedSafely) {
@@ -412,25 +442,25 @@ TEST(DeepPlies, TheLastRecordsOfThePlyStackAreSearchedSafely) {
     }
     PlyRecord* deep = ctx.worker.pos.ply + made;  // ply 122
     std::vector<MoveEntry> below(ctx.worker.pos.moveStack, deep->listStart);
-    deep->depth = 4;
+    ctx.worker.plies[made].depth = 4;
     int32_t zw = zwSearch(ctx.worker, deep, -1, 0);
-    deep->depth = 4;
+    ctx.worker.plies[made].depth = 4;
     int32_t pv = pvSearch(ctx.worker, deep, -kInfinity, kInfinity);
     EXPECT_LT(std::abs(zw), kInfinity);
     EXPECT_LT(std::abs(pv), kInfinity);
-    EXPECT_LE(deep->pvLength, kMaxPly - made);
+    EXPECT_LE(ctx.worker.plies[made].pvLength, kMaxPly - made);
 
     // On to the last record, ply 128.
     int reached = playOut(ctx, made, kMaxPly - 1, seed);
     EXPECT_EQ(reached, kMaxPly - 1);
     if (reached == kMaxPly - 1) {
         PlyRecord* last = ctx.worker.pos.ply + kMaxPly - 1;
-        last->depth = 3;
+        ctx.worker.plies[kMaxPly - 1].depth = 3;
         EXPECT_LT(std::abs(pvSearch(ctx.worker, last, -kInfinity, kInfinity)), kInfinity);
         EXPECT_LT(std::abs(zwSearch(ctx.worker, last, -1, 0)), kInfinity);
         EXPECT_LT(std::abs(quiesce(ctx.worker, last, -kInfinity, kInfinity, true)), kInfinity);
     }
-    for (int i = reached - 1; i >= made; i--) unmakeMove(ctx.worker.pos, ctx.worker.pos.ply + i, ctx.worker.pos.ply[i].currentMove);
+    for (int i = reached - 1; i >= made; i--) unmakeMove(ctx.worker.pos, ctx.worker.pos.ply + i, ctx.worker.plies[i].currentMove);
     EXPECT_TRUE(std::equal(below.begin(), below.end(), ctx.worker.pos.moveStack,
                            [](const MoveEntry& a, const MoveEntry& b) { return a.move == b.move; }))
         << "the lists of the records below are untouched";

@@ -14,10 +14,9 @@
 namespace {
 
 // Records whose keys all fall into one bucket (same low word), told apart by the high word.
-PlyRecord keyed(uint32_t high, uint32_t low = 0x1230, int depth = 0) {
+PlyRecord keyed(uint32_t high, uint32_t low = 0x1230) {
     PlyRecord r{};
     r.key = uint64_t(high) << 32 | low;
-    r.depth = depth;
     return r;
 }
 
@@ -49,18 +48,18 @@ TEST_F(TableTest, AllocationReportsItsSize) {
 
 TEST_F(TableTest, BoundFollowsTheWindow) {
     PlyRecord r = keyed(1);
-    ttStore(ctx->worker, &r, 0, 10, 0, 20, 2);
+    ttStore(ctx->worker, &r, 0, 0, 10, 0, 20, 2);
     EXPECT_EQ(ttBound(*ttProbe(ctx->worker, &r)), kBoundExact);
-    ttStore(ctx->worker, &r, 0, 0, 0, 20, 2);
+    ttStore(ctx->worker, &r, 0, 0, 0, 0, 20, 2);
     EXPECT_EQ(ttBound(*ttProbe(ctx->worker, &r)), kBoundUpper);
-    ttStore(ctx->worker, &r, 0, 20, 0, 20, 2);
+    ttStore(ctx->worker, &r, 0, 0, 20, 0, 20, 2);
     EXPECT_EQ(ttBound(*ttProbe(ctx->worker, &r)), kBoundLower);
 }
 
 TEST_F(TableTest, ProbeFindsOnlyItsOwnKey) {
     PlyRecord a = keyed(7), b = keyed(8);
     EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
-    ttStoreBound(ctx->worker, &a, 0x123, 55, kBoundLower, 2);
+    ttStoreBound(ctx->worker, &a, 0, 0x123, 55, kBoundLower, 2);
     ASSERT_NE(ttProbe(ctx->worker, &a), nullptr);
     EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 55);
     EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &a)), 0x123u);
@@ -71,12 +70,12 @@ TEST_F(TableTest, VictimIsTheOldestThenTheShallowestThenTheFirst) {
     // Fill the bucket in this search with depths 5, 2, 7, 2.
     int depths[4] = {5, 2, 7, 2};
     for (int i = 0; i < 4; i++) {
-        PlyRecord r = keyed(100 + i, 0x1230, depths[i]);
-        ttStoreBound(ctx->worker, &r, 0, 0, kBoundExact, 2);
+        PlyRecord r = keyed(100 + i, 0x1230);
+        ttStoreBound(ctx->worker, &r, depths[i], 0, 0, kBoundExact, 2);
     }
     // A new key replaces the first of the two shallowest entries.
-    PlyRecord fresh = keyed(200, 0x1230, 9);
-    ttStoreBound(ctx->worker, &fresh, 0, 0, kBoundExact, 2);
+    PlyRecord fresh = keyed(200, 0x1230);
+    ttStoreBound(ctx->worker, &fresh, 9, 0, 0, kBoundExact, 2);
     PlyRecord gone = keyed(101), kept = keyed(103);
     EXPECT_EQ(ttProbe(ctx->worker, &gone), nullptr);
     EXPECT_NE(ttProbe(ctx->worker, &kept), nullptr);
@@ -84,12 +83,12 @@ TEST_F(TableTest, VictimIsTheOldestThenTheShallowestThenTheFirst) {
     // After a new search, entries of the old generation go first, however deep:
     // the refreshed shallow entry of key 100 outlives 103, 102 and the depth-9 entry 200.
     ttNewSearch();
-    PlyRecord refreshed = keyed(100, 0x1230, 0);
-    ttStoreBound(ctx->worker, &refreshed, 0, 0, kBoundExact, 2);
+    PlyRecord refreshed = keyed(100, 0x1230);
+    ttStoreBound(ctx->worker, &refreshed, 0, 0, 0, kBoundExact, 2);
     uint32_t evicted[3] = {103, 102, 200};
     for (int i = 0; i < 3; i++) {
-        PlyRecord newcomer = keyed(300 + i, 0x1230, 1);
-        ttStoreBound(ctx->worker, &newcomer, 0, 0, kBoundExact, 2);
+        PlyRecord newcomer = keyed(300 + i, 0x1230);
+        ttStoreBound(ctx->worker, &newcomer, 1, 0, 0, kBoundExact, 2);
         PlyRecord victim = keyed(evicted[i]);
         EXPECT_EQ(ttProbe(ctx->worker, &victim), nullptr) << "newcomer " << i;
     }
@@ -97,51 +96,51 @@ TEST_F(TableTest, VictimIsTheOldestThenTheShallowestThenTheFirst) {
 }
 
 TEST_F(TableTest, StoreWithoutMoveKeepsTheMoveOfTheSameKeyAndClearsAnother) {
-    PlyRecord a = keyed(1, 0x40, 0);
-    ttStoreBound(ctx->worker, &a, 0x3456, 10, kBoundLower, 2);
-    ttStoreBound(ctx->worker, &a, 0, 20, kBoundUpper, 2);
+    PlyRecord a = keyed(1, 0x40);
+    ttStoreBound(ctx->worker, &a, 0, 0x3456, 10, kBoundLower, 2);
+    ttStoreBound(ctx->worker, &a, 0, 0, 20, kBoundUpper, 2);
     EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &a)), 0x3456u);
     EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 20);
 
     // Three deeper keys fill the bucket; a fourth takes the shallow slot of a.
     for (uint32_t k = 2; k <= 4; k++) {
-        PlyRecord other = keyed(k, 0x40, 3);
-        ttStoreBound(ctx->worker, &other, 0x1111, 0, kBoundExact, 2);
+        PlyRecord other = keyed(k, 0x40);
+        ttStoreBound(ctx->worker, &other, 3, 0x1111, 0, kBoundExact, 2);
     }
-    PlyRecord intruder = keyed(5, 0x40, 3);
-    ttStoreBound(ctx->worker, &intruder, 0, 0, kBoundExact, 2);
+    PlyRecord intruder = keyed(5, 0x40);
+    ttStoreBound(ctx->worker, &intruder, 3, 0, 0, kBoundExact, 2);
     EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
     ASSERT_NE(ttProbe(ctx->worker, &intruder), nullptr);
     EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &intruder)), 0u);
     for (uint32_t k = 2; k <= 4; k++) {
-        PlyRecord other = keyed(k, 0x40, 3);
+        PlyRecord other = keyed(k, 0x40);
         EXPECT_NE(ttProbe(ctx->worker, &other), nullptr) << "deeper key " << k << " stays";
     }
 }
 
 TEST_F(TableTest, OnlyTheLow24BitsOfTheMoveAreKept) {
     PlyRecord a = keyed(9);
-    ttStoreBound(ctx->worker, &a, 0x00ABCDEF, 0, kBoundExact, 2);
+    ttStoreBound(ctx->worker, &a, 0, 0x00ABCDEF, 0, kBoundExact, 2);
     EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &a)), 0x00ABCDEFu);
 }
 
 TEST_F(TableTest, HintOnlyStoreChangesOnlyAnEmptyMoveAndTheAge) {
-    PlyRecord a = keyed(1, 0x80, 6);
-    ttStoreBound(ctx->worker, &a, 0, 77, kBoundLower, 2);
+    PlyRecord a = keyed(1, 0x80);
+    ttStoreBound(ctx->worker, &a, 6, 0, 77, kBoundLower, 2);
     ctx->worker.ttStoreEnabled = false;
     ttNewSearch();
-    ttStoreBound(ctx->worker, &a, 0x2222, -5, kBoundUpper, 2);
+    ttStoreBound(ctx->worker, &a, 6, 0x2222, -5, kBoundUpper, 2);
     const TTEntry* e = ttProbe(ctx->worker, &a);
     EXPECT_EQ(e->score, 77);
     EXPECT_EQ(ttBound(*e), kBoundLower);
     EXPECT_EQ(e->depthPlusOne, 7);
     EXPECT_EQ(ttMove(*e), 0x2222u);
-    ttStoreBound(ctx->worker, &a, 0x3333, -5, kBoundUpper, 2);
+    ttStoreBound(ctx->worker, &a, 6, 0x3333, -5, kBoundUpper, 2);
     EXPECT_EQ(ttMove(*ttProbe(ctx->worker, &a)), 0x2222u) << "a move already there stays";
 
     // Into a new slot the store is complete but carries no usable depth.
-    PlyRecord b = keyed(2, 0x80, 6);
-    ttStoreBound(ctx->worker, &b, 0x4444, 12, kBoundExact, 2);
+    PlyRecord b = keyed(2, 0x80);
+    ttStoreBound(ctx->worker, &b, 6, 0x4444, 12, kBoundExact, 2);
     const TTEntry* f = ttProbe(ctx->worker, &b);
     EXPECT_EQ(f->depthPlusOne, 0);
     EXPECT_EQ(f->score, 12);
@@ -150,15 +149,15 @@ TEST_F(TableTest, HintOnlyStoreChangesOnlyAnEmptyMoveAndTheAge) {
 
 TEST_F(TableTest, MateScoresAreStoredRelativeToTheNode) {
     // Mate in 3 for the side to move at ply 5.
-    PlyRecord a = keyed(1, 0xC0, 4);
-    ttStoreBound(ctx->worker, &a, 0, 32758, kBoundExact, 5);
+    PlyRecord a = keyed(1, 0xC0);
+    ttStoreBound(ctx->worker, &a, 4, 0, 32758, kBoundExact, 5);
     EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 32762);
     EXPECT_EQ(scoreFromTable(32762, 5), 32758);
     EXPECT_EQ(scoreFromTable(32762, 3), 32760);
-    ttStoreBound(ctx->worker, &a, 0, -32758, kBoundExact, 5);
+    ttStoreBound(ctx->worker, &a, 4, 0, -32758, kBoundExact, 5);
     EXPECT_EQ(ttProbe(ctx->worker, &a)->score, -32762);
     EXPECT_EQ(scoreFromTable(-32762, 5), -32758);
-    ttStoreBound(ctx->worker, &a, 0, 31999, kBoundExact, 5);
+    ttStoreBound(ctx->worker, &a, 4, 0, 31999, kBoundExact, 5);
     EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 31999);
 }
 
@@ -168,7 +167,7 @@ TEST_F(TableTest, NewEntriesFeedHashfull) {
     ttNewSearch();
     for (uint32_t k = 0; k < 6554; k++) {
         PlyRecord r = keyed(k + 1, k * 4);
-        ttStoreBound(ctx->worker, &r, 0, 0, kBoundExact, 2);
+        ttStoreBound(ctx->worker, &r, 0, 0, 0, kBoundExact, 2);
     }
     EXPECT_EQ(ctx->worker.stats.ttNewEntries, 6554u);
     EXPECT_EQ(ttHashFull(ctx->worker.stats.ttNewEntries), 100);  // 6554 * 1000 / 65536
@@ -176,7 +175,7 @@ TEST_F(TableTest, NewEntriesFeedHashfull) {
 
 TEST_F(TableTest, ClearEmptiesEveryEntry) {
     PlyRecord a = keyed(5);
-    ttStoreBound(ctx->worker, &a, 1, 1, kBoundExact, 2);
+    ttStoreBound(ctx->worker, &a, 0, 1, 1, kBoundExact, 2);
     ttClear();
     EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
 }
@@ -184,7 +183,7 @@ TEST_F(TableTest, ClearEmptiesEveryEntry) {
 TEST_F(TableTest, WithoutStorageProbesFindNothingAndStoresDoNothing) {
     ttFree();
     PlyRecord a = keyed(0, 0);  // the key of an all-zero entry
-    ttStoreBound(ctx->worker, &a, 1, 1, kBoundExact, 2);
+    ttStoreBound(ctx->worker, &a, 0, 1, 1, kBoundExact, 2);
     EXPECT_EQ(ttProbe(ctx->worker, &a), nullptr);
     ttClear();
     EXPECT_EQ(ttHashFull(ctx->worker.stats.ttNewEntries), 0);
@@ -205,10 +204,10 @@ TEST_F(TableTest, ConcurrentStoresOfOneKeyNeverMix) {
     auto writer = [&](const Result& result) {
         auto worker = std::make_unique<SearchWorker>();
         worker->ttStoreEnabled = true;
-        PlyRecord r = keyed(42, 0x5550, result.depth);
-        ttStoreBound(*worker, &r, result.move, result.score, kBoundExact, 1);
+        PlyRecord r = keyed(42, 0x5550);
+        ttStoreBound(*worker, &r, result.depth, result.move, result.score, kBoundExact, 1);
         writing++;
-        while (!done) ttStoreBound(*worker, &r, result.move, result.score, kBoundExact, 1);
+        while (!done) ttStoreBound(*worker, &r, result.depth, result.move, result.score, kBoundExact, 1);
     };
     std::thread first(writer, stores[0]), second(writer, stores[1]);
     // The probes begin once both writers are at work, however late a busy
@@ -242,7 +241,7 @@ void allocateBeyondTheLimit(EngineContext& ctx) {
     setrlimit(RLIMIT_AS, &limit);
     int ok = ttAllocateMegabytes(1024);
     PlyRecord a = keyed(1);
-    ttStoreBound(ctx.worker, &a, 1, 1, kBoundExact, 2);
+    ttStoreBound(ctx.worker, &a, 0, 1, 1, kBoundExact, 2);
     bool clean = ok == 0 && ttProbe(ctx.worker, &a) == nullptr && ttEntryCount() == 0;
     std::exit(clean ? 0 : 1);
 }
