@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "base/clock.h"
 #include "base/output.h"
+#include "board/movegen.h"
 #include "engine/apply_options.h"
 #include "engine/context.h"
 #include "search/timeman.h"
@@ -91,7 +93,7 @@ QUILLON_ENGINE_HANDLER(cmdSd) {
 void sendStatus(const SearchWorker& worker, int64_t elapsed) {
     guiSend("stat01: %lu %llu %d %d %d %s", static_cast<unsigned long>(elapsed / 10),
             static_cast<unsigned long long>(worker.nodeCount), worker.iterDepth,
-            worker.rootMoveCount - worker.main->current.number, worker.rootMoveCount, worker.main->current.san);
+            worker.rootMoves.count - worker.main->current.number, worker.rootMoves.count, worker.main->current.san);
 }
 
 // During a search its progress; after an analysis that ended by itself, its last iteration.
@@ -157,15 +159,31 @@ QUILLON_ENGINE_HANDLER(cmdMate) {
     return released();
 }
 
-// With moves, adds them to the root moves of the next search; bare, clears the list.
+// The legal move of the game's position that a coordinate text names
+// (case aside), 0 for none.
+Move legalMoveNamed(Position& pos, const char* text) {
+    PlyRecord* root = pos.ply;
+    const MoveEntry* end = genAllMoves(pos, root);
+    char written[8];
+    for (const MoveEntry* entry = root->listStart; entry < end; ++entry)
+        if (strcasecmp(moveToText(entry->move, written), text) == 0) return entry->move;
+    return 0;
+}
+
+void addSearchMove(SearchLimits& limits, Move move) {
+    for (int i = 0; i < limits.searchMoveCount; ++i)
+        if (limits.searchMoves[i] == move) return;
+    limits.searchMoves[limits.searchMoveCount++] = move;
+}
+
+// With moves, adds the legal ones of the game's position, which the next
+// search starts from, to its root moves; bare, clears the list.
 QUILLON_ENGINE_HANDLER(cmdSearchmoves) {
     if (fthinking) return 1;
     SearchLimits& limits = ctx.limits;
     if (count == 1) limits.searchMoveCount = 0;
-    for (int i = 1; i < count && limits.searchMoveCount < kMaxRootMoves; ++i) {
-        if (std::strlen(tokens[i]) >= sizeof limits.searchMoves[0]) continue;
-        std::strcpy(limits.searchMoves[limits.searchMoveCount++], tokens[i]);
-    }
+    for (int i = 1; i < count; ++i)
+        if (Move move = legalMoveNamed(ctx.worker.pos, tokens[i])) addSearchMove(limits, move);
     return released();
 }
 

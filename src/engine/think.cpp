@@ -194,7 +194,7 @@ bool finishSearch(EngineContext& ctx, const SearchOutcome& outcome, SearchResult
 void fallbackMove(SearchWorker& worker, SearchResult& result) {
     if (result.best[0]) return;
     if (worker.rootMoves.count > 0) {
-        std::snprintf(result.best, sizeof result.best, "%s", worker.rootMoves.moves[0].text);
+        moveToText(worker.rootMoves.moves[0].move, result.best);
         return;
     }
     PlyRecord* root = worker.pos.ply;

@@ -48,7 +48,6 @@ void prepareHelper(SearchWorker& helper, const SearchWorker& main) {
     copyPosition(helper.pos, main.pos);
     resetSearchTables(helper);
     helper.rootMoves.count = 0;
-    helper.rootMoveCount = 0;
     std::memcpy(helper.prevPV, main.prevPV, sizeof helper.prevPV);
     helper.nodeCount = 0;
     helper.nextPoll = kPublishInterval;

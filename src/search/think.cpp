@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <strings.h>
 
 #include "base/clock.h"
 #include "base/output.h"
@@ -27,27 +25,23 @@ namespace {
 // A quiescence depth past its first ply: captures and evasions only.
 constexpr int kCapturesOnlyDepth = -2;
 
-void clearRootMoves(SearchWorker& worker) {
-    worker.rootMoves.count = 0;
-    worker.rootMoveCount = 0;
-}
+void clearRootMoves(SearchWorker& worker) { worker.rootMoves.count = 0; }
 
-bool namedInSearchMoves(const SearchLimits& limits, const char* text) {
+bool inSearchMoves(const SearchLimits& limits, Move move) {
     for (int i = 0; i < limits.searchMoveCount; i++)
-        if (strcasecmp(limits.searchMoves[i], text) == 0) return true;
+        if (limits.searchMoves[i] == move) return true;
     return false;
 }
 
 // UCI "go searchmoves": of the `count` root moves, keeps those the list
-// names, in their order. Names of no legal move are ignored; when the list
-// names none, every move stays.
+// holds, in their order; when the list is empty, every move stays.
 int keepSearchMoves(SearchWorker& worker, int count) {
     const SearchLimits& limits = *worker.limits;
     if (limits.searchMoveCount == 0) return count;
     RootMove* moves = worker.rootMoves.moves;
     int kept = 0;
     for (int i = 0; i < count; i++)
-        if (namedInSearchMoves(limits, moves[i].text)) moves[kept++] = moves[i];
+        if (inSearchMoves(limits, moves[i].move)) moves[kept++] = moves[i];
     return kept > 0 ? kept : count;
 }
 
@@ -62,11 +56,9 @@ void buildRootMoves(SearchWorker& worker, PlyRecord* root) {
         rm = RootMove{};
         rm.move = root->listStart[i].move;
         rm.order = orderWord(root->listStart[i]);
-        moveToText(rm.move, rm.text);
     }
-    count = keepSearchMoves(worker, count);
-    worker.rootMoves.count = count;
-    worker.rootMoveCount = count;
+    worker.rootMoves.count = keepSearchMoves(worker, count);
+    count = worker.rootMoves.count;
     PlyRecord* child = root + 1;
     for (int i = 0; i < count; i++) {
         RootMove& rm = worker.rootMoves.moves[i];
@@ -294,7 +286,7 @@ void iterate(SearchWorker& worker) {
         if (mateLimitReached(limits, score)) return;
         int state = main.engine->engineState;
         if (score == previousScore && score > kLongMate && state != kAnalysing) return;
-        bool singleMove = worker.rootMoveCount == 1 && d >= 6;
+        bool singleMove = worker.rootMoves.count == 1 && d >= 6;
         if (singleMove && state == kThinking) return;
         if (!singleMove && state == kThinking && main.timeControl->clockMode != kExactMoveTime) {
             int64_t now = msClock();

@@ -61,14 +61,15 @@ struct SearchHooks {
 //   clockOwn, clockOpp    clocks (ms) passed with the last think
 //   depthLimit            0 = no limit; nodeLimit likewise
 //   mateLimit             UCI "go mate": a proven mate in this many moves or fewer ends the search (0 = none)
-//   searchMoves, searchMoveCount  UCI "go searchmoves": the only root moves to search (none = all)
+//   searchMoves, searchMoveCount  UCI "go searchmoves": the only root moves to search, moves of
+//                         the position the search starts from (none = all)
 struct SearchLimits {
     int32_t clockOwn;
     int32_t clockOpp;
     int32_t depthLimit;
     uint64_t nodeLimit;
     int32_t mateLimit;
-    char searchMoves[kMaxRootMoves][8];
+    Move searchMoves[kMaxRootMoves];
     int32_t searchMoveCount;
 };
 
@@ -218,8 +219,7 @@ struct SearchStats {
     uint32_t ttNewEntries;
 };
 
-// RootMove: one legal move of the root.
-//   text    coordinate text
+// RootMove: one move of the root that the search plays.
 //   score   score in the running iteration (0 once an iteration completes)
 //   bonus   10 for the previous variation's first move, 1 for the table
 //           move, else 0; cleared once the move has been searched
@@ -227,7 +227,6 @@ struct SearchStats {
 //   scored  the move became best inside the window this iteration
 //   move, order   the move and its ordering word
 struct RootMove {
-    char text[8];
     int32_t score;
     int32_t bonus;
     uint64_t nodes;
@@ -236,7 +235,8 @@ struct RootMove {
     uint32_t order;
 };
 
-// RootMoveList: the root moves of the running search, built in iteration 1.
+// RootMoveList: the root moves of the running search, built in iteration 1:
+// every legal move, or those of them that "go searchmoves" names.
 struct RootMoveList {
     RootMove moves[kMaxRootMoves];
     int count;
@@ -310,7 +310,6 @@ struct MainSearch {
 //   nodeCount             nodes of the running search
 //   nextPoll              node count of the next look at the clock or the GUI's commands
 //   nextCommandPoll       node count of the next look at the GUI's commands
-//   rootMoveCount         legal root moves
 //   iterDepth, selDepth   depth of the running iteration, deepest ply reached
 //   ttStoreEnabled        stores keep their depth (off: move hints only)
 //   killers, history, counterMoves, triedMoves   move-ordering knowledge
@@ -331,7 +330,6 @@ struct SearchWorker {
     uint64_t nodeCount;
     uint64_t nextPoll;
     uint64_t nextCommandPoll;
-    int32_t rootMoveCount;
     int32_t iterDepth;
     int32_t selDepth;
     bool ttStoreEnabled;

@@ -172,7 +172,7 @@ TEST(GameEnd, UciAlwaysAnswersWithOneBestmove) {
 TEST(StopRules, SingleLegalMoveStopsAfterIterationSixWhenPlaying) {
     EngineContext& ctx = position("k7/8/8/8/8/8/r7/7K w - - 0 1");
     Outcome out = think(ctx);
-    EXPECT_EQ(ctx.worker.rootMoveCount, 1);
+    EXPECT_EQ(ctx.worker.rootMoves.count, 1);
     EXPECT_EQ(ctx.worker.iterDepth, 6);
     EXPECT_TRUE(hasLine(out.lines, "move h1g1"));
 }
