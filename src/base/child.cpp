@@ -20,12 +20,19 @@ constexpr int kPassedStatus = 0;
 constexpr int kFailedStatus = 1;
 constexpr int kParentGoneStatus = 2;  // a progress line could not be written
 
-// The child: faults end it by their signal, without a core file.
+// The child: faults end it by their signal, without a core file. An
+// exception fails the work: it must not unwind into the caller's code, which
+// would go on running in the child as a second engine.
 [[noreturn]] void runWork(const std::function<bool(ChildReports)>& work, int reportFd) {
     for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(fault, SIG_DFL);
     struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    _exit(work(ChildReports{reportFd}) ? kPassedStatus : kFailedStatus);
+    bool passed = false;
+    try {
+        passed = work(ChildReports{reportFd});
+    } catch (...) {
+    }
+    _exit(passed ? kPassedStatus : kFailedStatus);
 }
 
 // Reads the child's reports until it closes the pipe (true) or the time

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -46,6 +47,10 @@ bool aborts(ChildReports reports) {
 bool exitsOnItsOwn(ChildReports reports) {
     reportProgress(reports, "knk.gtb.cp4");
     _exit(0);
+}
+bool throws(ChildReports reports) {
+    reportProgress(reports, "kbnk.gtb.cp4");
+    throw std::bad_alloc();
 }
 bool hangs(ChildReports reports) {
     reportProgress(reports, "kpk.gtb.cp4");
@@ -91,6 +96,18 @@ TEST(RunInChild, KillsAChildOutOfTimeAtItsLimit) {
     // milliseconds: it may end up to one before this finer clock's.
     EXPECT_GE(took.count(), kShortLimitMs - 1);
     EXPECT_LT(took.count(), kGenerousLimitMs);
+}
+
+// An exception in the work fails it in the child. Were it to unwind out of
+// runInChild, the child would go on here as a copy of the caller: it ends
+// itself at once, with status 0, which the parent would take for a pass.
+TEST(RunInChild, AnExceptionFailsTheWorkInsideTheChild) {
+    const pid_t parent = getpid();
+    char last[kChildReportSize];
+    ChildVerdict verdict = runInChild(throws, kGenerousLimitMs, last, sizeof last);
+    if (getpid() != parent) _exit(0);
+    EXPECT_EQ(verdict, ChildVerdict::kFailed);
+    EXPECT_STREQ(last, "kbnk.gtb.cp4");
 }
 
 TEST(RunInChild, WhatTheChildWritesStaysInTheChild) {
