@@ -18,6 +18,7 @@ namespace {
 // ms kept off every clock deadline for the way of a move to the GUI and its clock
 constexpr int32_t kDefaultMoveOverhead = 30;
 constexpr int32_t kDefaultElo = 2000;  // "UCI_Elo" until the GUI sets it
+constexpr int32_t kMostSyzygyMen = 7;   // the largest Syzygy tables there are
 
 using enum Option;
 using enum OptionEffect;
@@ -48,6 +49,14 @@ constexpr UciOption kUciOptions[] = {
     {.id = kMultiPv, .name = "MultiPV", .type = OptionType::kSpin, .spinDefault = 1, .spinMin = 1, .spinMax = 64,
      .effect = kLineCount},
     {.id = kChess960, .name = "UCI_Chess960", .type = OptionType::kCheck, .effect = kCastlingRules, .uciOnly = true},
+    // Folders of Syzygy tables, separated by ':'.
+    {.id = kSyzygyPath, .name = "SyzygyPath", .type = OptionType::kString, .kind = StringKind::kFolder,
+     .effect = kSyzygyTables},
+    {.id = kSyzygyProbeDepth, .name = "SyzygyProbeDepth", .type = OptionType::kSpin, .spinDefault = 1, .spinMin = 1,
+     .spinMax = 100},
+    {.id = kSyzygy50MoveRule, .name = "Syzygy50MoveRule", .type = OptionType::kCheck, .checkDefault = true},
+    {.id = kSyzygyProbeLimit, .name = "SyzygyProbeLimit", .type = OptionType::kSpin, .spinDefault = kMostSyzygyMen,
+     .spinMin = 0, .spinMax = kMostSyzygyMen},
 };
 
 constexpr size_t kOptionCount = std::size(kUciOptions);

@@ -26,6 +26,10 @@ enum class Option : uint8_t {
     kThreads,
     kMultiPv,
     kChess960,
+    kSyzygyPath,
+    kSyzygyProbeDepth,
+    kSyzygy50MoveRule,
+    kSyzygyProbeLimit,
     kCount,
 };
 
@@ -45,6 +49,7 @@ enum class OptionEffect : uint8_t {
     kBitbases,       // the endgame bitbases are loaded again
     kLineCount,      // under xboard a running analysis starts again, to show the new number of lines
     kCastlingRules,  // under UCI the castling rules change: at once when idle, else once the search has answered
+    kSyzygyTables,   // the Syzygy tables are loaded again; at once when the engine is idle
 };
 
 // UciOption: the declaration of one option.

@@ -9,6 +9,7 @@
 #include "eval/bitbase.h"
 #include "eval/evalcache.h"
 #include "eval/pawns.h"
+#include "eval/syzygy.h"
 #include "search/tt.h"
 
 namespace {
@@ -25,6 +26,12 @@ void lowerPriority(Priority& priority) {
 void allocateHash() { ttAllocateMegabytes(optionSpin(Option::kHash)); }
 
 void resizePool(EngineContext& ctx) { setSearchThreads(ctx.pool, ctx.worker, optionSpin(Option::kThreads)); }
+
+void loadSyzygyPath() {
+    char paths[kOptionTextSize];
+    optionString(Option::kSyzygyPath, paths, sizeof paths);
+    loadSyzygy(paths);
+}
 
 void openBook(EngineContext& ctx) {
     char name[kOptionTextSize];
@@ -43,6 +50,7 @@ constexpr EffectRow kEngineEffects[] = {
     {OptionEffect::kSearchThreads, resizePool},
     {OptionEffect::kBookFile, openBook},
     {OptionEffect::kBitbases, reloadBitbases},
+    {OptionEffect::kSyzygyTables, [](EngineContext&) { loadSyzygyPath(); }},
 };
 
 void clearHashTables(EngineContext& ctx) {
@@ -74,6 +82,10 @@ void applyHashChange() {
     if (takeOptionChange(Option::kHash)) allocateHash();
 }
 
+void applySyzygyPathChange() {
+    if (takeOptionChange(Option::kSyzygyPath)) loadSyzygyPath();
+}
+
 void applyOptionChanges(EngineContext& ctx) {
     lowerPriority(ctx.priority);
     const EffectSet changed = takeChangedEffects();
@@ -84,4 +96,6 @@ void applyOptionChanges(EngineContext& ctx) {
     ctx.settings.moveOverhead = optionSpin(Option::kMoveOverhead);
     ctx.settings.multiPv = optionSpin(Option::kMultiPv);
     ctx.settings.strength = StrengthSettings{optionCheck(Option::kLimitStrength), optionSpin(Option::kElo)};
+    ctx.settings.syzygy = SyzygySettings{optionSpin(Option::kSyzygyProbeDepth), optionCheck(Option::kSyzygy50MoveRule),
+                                         optionSpin(Option::kSyzygyProbeLimit)};
 }

@@ -19,7 +19,10 @@ void reloadBitbases(EngineContext& ctx);
 // Engine thread: allocates the transposition table anew when its size has changed.
 void applyHashChange();
 
+// Engine thread, between searches: loads the Syzygy tables of a changed "SyzygyPath".
+void applySyzygyPathChange();
+
 // Engine thread, at the start of every think: carries out the pending option
-// changes (priority, hash size, book, bitbases) and any hash-clear request,
+// changes (priority, hash size, book, bitbases, Syzygy tables) and any hash-clear request,
 // and hands the search its settings (the move overhead among them).
 void applyOptionChanges(EngineContext& ctx);

@@ -140,6 +140,7 @@ QUILLON_ENGINE_HANDLER(cmdUci) {
 QUILLON_ENGINE_HANDLER(cmdIsready) {
     releaseSlot();
     if (!fthinking) applyHashChange();
+    if (!fthinking) applySyzygyPathChange();
     guiSend("readyok");
     return 0;
 }
@@ -149,6 +150,14 @@ QUILLON_ENGINE_HANDLER(cmdIsready) {
 QUILLON_ENGINE_HANDLER(cmdHash) {
     releaseSlot();
     if (!fthinking) applyHashChange();
+    return 0;
+}
+
+// New Syzygy folders are loaded when they arrive, so that the GUI hears at
+// once what they hold; a running search keeps its tables until it has answered.
+QUILLON_ENGINE_HANDLER(cmdSyzygy) {
+    releaseSlot();
+    if (!fthinking) applySyzygyPathChange();
     return 0;
 }
 
@@ -244,6 +253,7 @@ const CommandEntry engineCommands[] = {
     {"nps", 2, 2, cmdNodeLimit},
     {"eval", 1, 1, cmdEval},
     {"hash", 1, 1, cmdHash},
+    {"syzygy", 1, 1, cmdSyzygy},
     {"mate", 2, 2, cmdMate},
     {"movetime", 2, 2, cmdMovetime},
     {"searchmoves", 1, kCommandTokens, cmdSearchmoves},

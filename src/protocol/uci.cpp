@@ -148,11 +148,12 @@ void xboardGo() {
     sendCommand("think %ld %ld", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
 }
 
-// What a change posts to the engine at once: a new hash size, which an
-// idle engine takes on, and the castling rules.
+// What a change posts to the engine at once: a new hash size and new
+// Syzygy folders, which an idle engine takes on, and the castling rules.
 void postUciChange(Option option) {
     const OptionEffect effect = optionEffect(option);
     if (effect == OptionEffect::kHashSize) sendCommand("hash");
+    if (effect == OptionEffect::kSyzygyTables) sendCommand("syzygy");
     if (effect == OptionEffect::kCastlingRules) sendCommand("chess960");
 }
 

@@ -34,8 +34,14 @@ constexpr Variant kVariants[] = {{"normal", false}, {"fischerandom", true}};
 // The button of the settings dialog that empties the hash tables.
 constexpr const char* kClearHashButton = "Clear Hash";
 
-// The kind of endgame tables whose folder xboard passes on with egtpath.
-constexpr const char* kTableKind = "gaviota";
+// The kinds of endgame tables whose folders xboard passes on with egtpath,
+// and the option each folder goes to.
+struct TableKind {
+    const char* name;
+    const char* option;
+};
+constexpr TableKind kTableKinds[] = {{"gaviota", "egbb_dir"}, {"syzygy", "SyzygyPath"}};
+constexpr const char* kTableKindList = "gaviota,syzygy";
 
 void resumeAnalysis() {
     if (frontEnd.mode == FrontEndMode::kAnalyze) sendCommand("analyze");
@@ -108,7 +114,7 @@ QUILLON_FE_HANDLER(feProtover) {
     std::snprintf(name, sizeof name, "%s", kEngineName);
     guiSend("feature myname=\"%s\"", name);
     guiSend("feature memory=1");
-    guiSend("feature egt=\"%s\"", kTableKind);
+    guiSend("feature egt=\"%s\"", kTableKindList);
     printXboardOptions();
     guiSend("feature option=\"%s -button\"", kClearHashButton);
     guiSend("feature done=1");
@@ -310,6 +316,7 @@ void setXboardOption(const char* name, const char* value, const char* line) {
     if (result != OptionResult::kSet) return;
     const OptionEffect effect = optionEffect(*findOption(name));
     if (effect == OptionEffect::kHashSize) sendCommand("hash");
+    if (effect == OptionEffect::kSyzygyTables) sendCommand("syzygy");
     if (effect == OptionEffect::kCastlingRules) sendCommand("chess960");
     if (effect == OptionEffect::kLineCount) resumeAnalysis();
 }
@@ -342,12 +349,14 @@ QUILLON_FE_HANDLER(feMemory) {
     return 1;
 }
 
-// "egtpath gaviota PATH" gives the folder of the endgame tables; other kinds are not read.
+// "egtpath KIND PATH" gives the folder of the Gaviota tables or the folders
+// of the Syzygy tables; other kinds are not read.
 QUILLON_FE_HANDLER(feEgtpath) {
-    if (std::strcmp(tokens[1], kTableKind) != 0) {
-        guiDebug("no tables of kind '%s' are read", tokens[1]);
-        return 1;
-    }
-    setXboardOption("egbb_dir", restOfLine(line, tokens, 2), line);
+    for (const TableKind& kind : kTableKinds)
+        if (std::strcmp(tokens[1], kind.name) == 0) {
+            setXboardOption(kind.option, restOfLine(line, tokens, 2), line);
+            return 1;
+        }
+    guiDebug("no tables of kind '%s' are read", tokens[1]);
     return 1;
 }

@@ -53,6 +53,8 @@ void prepareHelper(SearchWorker& helper, const SearchWorker& main) {
     helper.nextPoll = kPublishInterval;
     helper.eval.plies[0].valid = 0;
     helper.eval.bitbaseHits = 0;
+    helper.tables = main.tables;
+    helper.tableHits = 0;
     helper.iterDepth = 1;
 }
 

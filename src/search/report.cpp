@@ -1,5 +1,8 @@
 #include "search/report.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +17,7 @@
 #include "search/pool.h"
 #include "search/quiesce.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 
@@ -105,7 +109,7 @@ void sendRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int
     char line[kLineSize];
     variationText(worker, line);
     guiPrint("\n");
-    sendSearchLine(depth, worker.selDepth, score, msClock() - main.deadlines.searchStart, searchNodes(worker), bound,
+    sendSearchLine(depth, worker.selDepth, shownRootScore(worker, score), msClock() - main.deadlines.searchStart, searchNodes(worker), bound,
                    line, multiPv);
 }
 
@@ -154,7 +158,7 @@ void sendInfoLine(SearchWorker& worker, bool force) {
     long long elapsed = now - main.deadlines.searchStart;
     unsigned long long nodes = searchNodes(worker);
     unsigned long long nps = nodes * 1000 / static_cast<unsigned long long>(elapsed > 1 ? elapsed : 1);
-    main.tbhits = worker.eval.bitbaseHits;
+    main.tbhits = int32_t(std::min<int64_t>(int64_t(worker.eval.bitbaseHits) + worker.tableHits, INT32_MAX));
     guiSend("info time %lld nodes %llu nps %llu hashfull %d tbhits %d", elapsed, nodes, nps,
             ttHashFull(worker.stats.ttNewEntries), main.tbhits);
     main.timers.nextInfoTime = now + kInfoInterval;

@@ -14,6 +14,7 @@
 #include "search/quiesce.h"
 #include "search/report.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 #include "search/think.h"
 #include "search/timeman.h"
 #include "search/tt.h"
@@ -275,6 +276,8 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         worker.stats.repetitions++;
         return 0;
     }
+    int32_t answer;
+    if (probeTablebaseNode(worker, record, ply, &answer)) return answer;
 
     if (!evaluation.valid) evaluateNode(worker, record);
     const TTEntry* entry = ttProbe(worker, record);
@@ -287,7 +290,6 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         beta = kMateBase - ply;
         if (beta <= alpha) return alpha;
     }
-    int32_t answer;
     if (ply > 4 && evaluation.valid && evalBoundAnswers(evaluation, alpha, &beta, &answer)) return answer;
     int32_t clampedAlpha = alpha;
     node->threatMove = kNoThreat;
@@ -409,6 +411,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     }
     if (alpha < ply - kMatedBound && beta <= ply - kMatedBound) return beta;
     if (beta > kMateBase - ply && alpha >= kMateBase - ply) return alpha;
+    if (probeTablebaseNode(worker, record, ply, &answer)) return answer;
 
     int32_t eval = evaluation.valid ? evaluation.score : evaluateNode(worker, record);
     if (evaluation.valid && evalBoundAnswers(evaluation, alpha, &beta, &answer)) return answer;

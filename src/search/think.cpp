@@ -17,6 +17,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/tablebase.h"
 #include "search/timeman.h"
 #include "search/tt.h"
 
@@ -57,7 +58,7 @@ void buildRootMoves(SearchWorker& worker, PlyRecord* root) {
         rm.move = root->listStart[i].move;
         rm.order = orderWord(root->listStart[i]);
     }
-    worker.rootMoves.count = keepSearchMoves(worker, count);
+    worker.rootMoves.count = keepBestRankedMoves(worker, keepSearchMoves(worker, count));
     count = worker.rootMoves.count;
     PlyRecord* child = root + 1;
     for (int i = 0; i < count; i++) {
@@ -234,6 +235,7 @@ void prepareIterations(SearchWorker& worker) {
     worker.nextPoll = worker.nextCommandPoll;
     main.tbhits = 0;
     worker.eval.bitbaseHits = 0;
+    prepareTablebases(worker, main.settings->syzygy);
     main.stopRule.refScore = evaluateAnew(worker.eval, worker.pos, *root, worker.eval.plies[0]);
     worker.iterDepth = 1;
     main.stopRule.stopPrev = false;

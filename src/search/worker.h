@@ -5,6 +5,7 @@
 
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "eval/syzygy.h"
 #include "search/strength.h"
 #include "search/tt.h"
 
@@ -38,11 +39,19 @@ enum EngineState : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdl
 //   moveOverhead   ms kept off every clock deadline for the way of the move to the GUI ("Move Overhead")
 //   multiPv        root lines searched with full windows and reported ("MultiPV"; 0 or 1: one)
 //   strength       the playing level ("UCI_LimitStrength", "UCI_Elo")
+//   syzygy         how the Syzygy tables are probed
+struct SyzygySettings {
+    int32_t probeDepth;  // least remaining depth of a probed node ("SyzygyProbeDepth")
+    bool rule50;         // a cursed win and a blessed loss count as draws ("Syzygy50MoveRule")
+    int32_t probeLimit;  // most men a probed position may have ("SyzygyProbeLimit")
+};
+
 struct SearchSettings {
     bool showCurrLine;
     int32_t moveOverhead;
     int32_t multiPv;
     StrengthSettings strength;
+    SyzygySettings syzygy;
 };
 
 // Room for every legal move of a chess position (at most 218).
@@ -219,6 +228,22 @@ struct SearchStats {
     uint32_t ttNewEntries;
 };
 
+// TablebaseSearch: the Syzygy tables in one search, set by the main worker
+// before the first iteration and copied to each helper.
+//   probeMen        most men of a position probed in the search (0: no probes)
+//   probeDepth, rule50   as the settings say
+//   rootRanked      the tables hold the root: only its best-ranked moves are searched
+//   rootWdl         the root's verdict, shown as its score unless the search finds a mate
+//   ranking         the root moves as the tables rank them
+struct TablebaseSearch {
+    int32_t probeMen;
+    int32_t probeDepth;
+    bool rule50;
+    bool rootRanked;
+    TableWdl rootWdl;
+    SyzygyRanking ranking;
+};
+
 // RootMove: one move of the root that the search plays.
 //   score   score in the running iteration (0 once an iteration completes)
 //   bonus   10 for the previous variation's first move, 1 for the table
@@ -317,6 +342,8 @@ struct MainSearch {
 //   prevPV                the previous search's variation; survives between searches
 //   stats                 counters of the running pass
 //   ttCopies              the entries the table probes handed out, by ply
+//   tables                the Syzygy tables in this search
+//   tableHits             Syzygy probes that found the position in the running search
 struct SearchWorker {
     Position pos;
     SearchPly plies[kMaxPly];
@@ -342,4 +369,6 @@ struct SearchWorker {
     MoveEntry prevPV[kPrevPvSize];
     SearchStats stats;
     TTEntry ttCopies[kMaxPly + 1];
+    TablebaseSearch tables;
+    int32_t tableHits;
 };
