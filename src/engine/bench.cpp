@@ -15,8 +15,8 @@
 #include "engine/mailbox.h"
 #include "engine/startup.h"
 #include "engine/think.h"
+#include "engine/time_control.h"
 #include "eval/pawns.h"
-#include "search/timeman.h"
 #include "search/tt.h"
 
 namespace {
@@ -96,9 +96,9 @@ BenchResult benchSearch(EngineContext& ctx, const char* fen, int depth) {
     int saved = dup(STDOUT_FILENO);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    setTimeControl(ctx.timeControl, 1, kBenchClock, 0);
+    setFixedMoveTime(ctx.timeControl, kBenchClock);
     int64_t start = msClock();
-    thinkDriver(ctx, kBenchClock, kBenchClock);
+    thinkDriver(ctx, SearchKind::kPlay);
     BenchResult r{searchNodes(ctx.worker), msClock() - start, ctx.worker.iterDepth, ctx.main.lastScore, ""};
     dup2(saved, STDOUT_FILENO);
     close(saved);

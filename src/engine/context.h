@@ -1,17 +1,19 @@
 #pragma once
 
 #include "engine/book.h"
+#include "engine/time_control.h"
 #include "search/pool.h"
 #include "search/worker.h"
 
 // EngineContext: the engine thread's one record. Created value-initialized
-// (zero-filled) at start-up, never freed. The engine thread owns it; during a
+// (zero-filled, but for the defaults its records give their fields) at
+// start-up, never freed. The engine thread owns it; during a
 // search the helper threads also reach into `pool`: each searches with its
 // own helper record and publishes its node count there, and they read the
 // main worker's depth, `limits` and the flags of `stop` (the shared ones atomic).
 //
 //   limits           the limits of the next or running search (go, sd, sn, searchmoves, mate)
-//   timeControl      the game's time control (level, st, movetime)
+//   timeControl      the time control and the clocks (level, st, movetime, time, otim, the clocks of a go)
 //   settings         the options the search obeys, filled at every think
 //   status           the engine's state and xboard's post switch
 //   stop             the stop flags every worker of the search reads
@@ -24,7 +26,6 @@
 //   resign           the engine may resign a lost game
 //   drawOffered      the opponent offered a draw since the last move
 //   inputEnded       the GUI's input has ended: answer the search in progress, then stop
-//   goClocks         the clocks of the last go ("clocks"), the engine's and its opponent's
 //   analysisEnded    the last analysis ended by itself (xboard's "." answers from its
 //                    last iteration until the next search or abort)
 //   analysisTime     ms that analysis ran
@@ -32,11 +33,6 @@
 //                    refused, and under xboard searches too (UCI searches the position kept)
 //   setupTrial       the position a set-up is tried on before it replaces the game's
 //   book             the open book and the random numbers of its move choice
-struct GoClocks {
-    int32_t own;
-    int32_t opp;
-};
-
 enum class Priority : uint8_t { kNormal, kToLower, kLowered };
 
 struct EngineContext {
@@ -54,7 +50,6 @@ struct EngineContext {
     bool resign;
     bool drawOffered;
     bool inputEnded;
-    GoClocks goClocks;
     bool analysisEnded;
     int64_t analysisTime;
     bool positionValid = true;

@@ -26,8 +26,8 @@
 #include "eval/pawns.h"
 #include "eval/tables.h"
 #include "engine/think.h"
+#include "engine/time_control.h"
 #include "engine/apply_options.h"
-#include "search/timeman.h"
 
 namespace {
 
@@ -123,11 +123,11 @@ bool parseArgument(ArgCursor& args, StartupSettings& settings) {
         guiDebug("Can't initialize profile FEN.");
         std::exit(1);
     }
-    setTimeControl(ctx.timeControl, 1, static_cast<int32_t>(settings.profileTime), 0);
+    setFixedMoveTime(ctx.timeControl, static_cast<int32_t>(settings.profileTime));
     ctx.status.postEnabled = false;
     ctx.ponderEnabled = false;
     guiDebug("Profile for %ld sec", settings.profileTime / 1000);
-    thinkDriver(ctx, static_cast<int32_t>(settings.profileTime), 0);
+    thinkDriver(ctx, SearchKind::kPlay);
     std::exit(1);
 }
 
@@ -179,7 +179,6 @@ void connectEngine(EngineContext& ctx) {
     ctx.worker.stop = &ctx.stop;
     ctx.worker.pool = &ctx.pool;
     ctx.worker.main = &ctx.main;
-    ctx.main.timeControl = &ctx.timeControl;
     ctx.main.settings = &ctx.settings;
     ctx.main.engine = &ctx.status;
     ctx.main.hooks = SearchHooks{pollEngine, &ctx};
@@ -230,7 +229,7 @@ EngineContext* startupConfigure(int argc, char** argv) {
     ctx->status.postEnabled = ctx->ponderEnabled = false;
     ctx->limits.nodeLimit = 0;
     ctx->limits.depthLimit = 0;
-    setTimeControl(ctx->timeControl, 1, 2000, 0);
+    setFixedMoveTime(ctx->timeControl, kStartClock);
     if (settings.profileFen[0]) runProfile(*ctx, settings);
     perftSuite(ctx->worker.pos, &ctx->worker.pos.ply[0]);
     setBoard(ctx->worker.pos, kStartFen);

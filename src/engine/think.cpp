@@ -17,6 +17,7 @@
 #include "engine/book.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
+#include "engine/time_control.h"
 #include "eval/evaluate.h"
 #include "search/pool.h"
 #include "search/report.h"
@@ -85,14 +86,14 @@ bool shouldOfferDraw(const EngineContext& ctx, int32_t score) {
     int32_t mine = root->oppMaterial, theirs = root->ownMaterial;
     if (mine + root->oppPawnMaterial == 0) return true;
     if (root->oppPawnMaterial != 0 || root->ownPawnMaterial != 0) return false;
-    if (score > kDrawOfferScoreLimit || ctx.limits.clockOpp < kOpponentTimeFloor) return false;
+    if (score > kDrawOfferScoreLimit || ctx.timeControl.oppClock < kOpponentTimeFloor) return false;
     return drawnPawnlessEnding(mine, theirs);
 }
 
 bool shouldResign(const EngineContext& ctx, int32_t score) {
     const PlyRecord* root = ctx.worker.pos.ply;  // the opponent is to move
     int32_t balance = (root->oppPawnMaterial + root->oppMaterial) - (root->ownPawnMaterial + root->ownMaterial);
-    return ctx.resign && score < kResignScore && ctx.limits.clockOpp >= kOpponentTimeFloor &&
+    return ctx.resign && score < kResignScore && ctx.timeControl.oppClock >= kOpponentTimeFloor &&
            root->halfmoveClock <= kResignHalfmoveLimit && balance <= -kResignMaterialDeficit;
 }
 
@@ -227,11 +228,9 @@ void takeBackEngineMoves(EngineContext& ctx, int32_t historyLength) {
 
 }  // namespace
 
-void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
+void thinkDriver(EngineContext& ctx, SearchKind kind) {
     applyOptionChanges(ctx);
-    ctx.limits.clockOwn = ownTime;
-    ctx.limits.clockOpp = oppTime;
-    ctx.status.engineState = ownTime == -1 ? kAnalysing : kThinking;
+    ctx.status.engineState = kind == SearchKind::kAnalyse ? kAnalysing : kThinking;
     ctx.stop.stopRequest = false;
     ctx.analysisEnded = false;
     int32_t historyLength = ctx.worker.pos.game.historyLength;
@@ -240,6 +239,7 @@ void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime) {
         startPass(ctx.worker);
         bool drawAnnounced = false;
         if (ctx.status.engineState == kThinking) {
+            allocateTime(ctx, false);
             drawAnnounced = checkGameDraw(ctx.worker.pos);
             if (playBookMove(ctx, result)) break;
         }

@@ -4,6 +4,10 @@
 
 struct EngineContext;
 
-// Runs a search for the "think" (clocks in ms) or "analyze" (-1, -1) command,
-// then plays and sends the move, answers draw offers, resigns and ponders.
-void thinkDriver(EngineContext& ctx, int32_t ownTime, int32_t oppTime);
+// What a search is for: the engine's move (think) or an analysis.
+enum class SearchKind : int32_t { kPlay, kAnalyse };
+
+// Runs a search for the "think" command, on the clocks of the time control,
+// or for "analyze"; a playing search then plays and sends the move, answers
+// draw offers, resigns and ponders.
+void thinkDriver(EngineContext& ctx, SearchKind kind);

@@ -14,25 +14,23 @@
 #include "engine/context.h"
 #include "eval/evaluate.h"
 #include "engine/think.h"
-#include "search/timeman.h"
+#include "engine/time_control.h"
 
 namespace {
 
 int32_t readClock(const char* text) { return static_cast<int32_t>(readNumber(text)); }
 
-// Turns the running search into a timed one under the clocks given.
-void startTimedSearch(EngineContext& ctx, int32_t own, int32_t opp, bool ponderHit) {
-    ctx.limits.clockOwn = own;
-    ctx.limits.clockOpp = opp;
+// Turns the running search into a timed one under the clocks in force.
+void startTimedSearch(EngineContext& ctx, bool ponderHit) {
     ctx.status.engineState = kThinking;
-    allocateTime(ctx.worker, ponderHit);
+    allocateTime(ctx, ponderHit);
 }
 
 // Whether a think with a move that arrives during a search is the move the
 // engine ponders on; turns the search into a timed one.
-bool checkPonderHit(EngineContext& ctx, const char* move, int32_t own, int32_t opp) {
+bool checkPonderHit(EngineContext& ctx, const char* move) {
     if (ctx.status.engineState == kPondering && strcasecmp(ctx.ponderMoveText, move) == 0) {
-        startTimedSearch(ctx, own, opp, true);
+        startTimedSearch(ctx, true);
         return true;
     }
     return false;
@@ -47,8 +45,8 @@ bool playOpponentMove(EngineContext& ctx, const char* move) {
 }
 
 // A search, then the new hash size the GUI may have set during it.
-void searchThenResize(EngineContext& ctx, int32_t own, int32_t opp) {
-    thinkDriver(ctx, own, opp);
+void searchThenResize(EngineContext& ctx, SearchKind kind) {
+    thinkDriver(ctx, kind);
     applyHashChange();
 }
 
@@ -57,27 +55,28 @@ void searchThenResize(EngineContext& ctx, int32_t own, int32_t opp) {
 // search takes the position kept from before.
 bool maySearch(const EngineContext& ctx) { return ctx.positionValid || guiLink.protocol == kUci; }
 
+// A clock of the clocks command: "-" when the GUI gave none.
+bool clockGiven(const char* token) { return std::strcmp(token, "-") != 0; }
+
 }  // namespace
 
-// "think OWN OPP [MOVE]" (xboard: its clocks, and the opponent's move to
-// play first), or a bare "think" under the clocks of the last "clocks".
+// "think [MOVE]": the engine's move under the time control and the clocks in
+// force, after the opponent's move when one comes with it.
 QUILLON_ENGINE_HANDLER(FEcmdThink) {
     guiDebug("in FEcmdThink fthinking=%d csz=%d", fthinking ? 1 : 0, count);
-    bool withClocks = count >= 3;
-    int32_t own = withClocks ? readClock(tokens[1]) : ctx.goClocks.own;
-    int32_t opp = withClocks ? readClock(tokens[2]) : ctx.goClocks.opp;
+    bool withMove = count == 2;
     if (fthinking) {
-        if (count != 4 || !checkPonderHit(ctx, tokens[3], own, opp)) return 1;
+        if (!withMove || !checkPonderHit(ctx, tokens[1])) return 1;
         releaseSlot();
         return 0;
     }
-    if (count == 4 && !playOpponentMove(ctx, tokens[3])) {
+    if (withMove && !playOpponentMove(ctx, tokens[1])) {
         releaseSlot();
         return 0;
     }
     releaseSlot();
     if (maySearch(ctx))
-        searchThenResize(ctx, own, opp);
+        searchThenResize(ctx, SearchKind::kPlay);
     else
         guiSend("Error (%s): %s", "Illegal position", "go");
     return 0;
@@ -86,27 +85,49 @@ QUILLON_ENGINE_HANDLER(FEcmdThink) {
 // UCI: the pondering search goes on as a timed one under the clocks of its go.
 QUILLON_ENGINE_HANDLER(cmdPonderhit) {
     if (fthinking)
-        startTimedSearch(ctx, ctx.goClocks.own, ctx.goClocks.opp, false);
+        startTimedSearch(ctx, false);
     else
         guiSend("Error (%s): %s", "no search to go on with", "ponderhit");
     releaseSlot();
     return 0;
 }
 
-// "clocks MOVES OWN OPP INC WTIME BTIME WINC BINC": the time control of a
-// go. The GUI's clocks come by colour ("-": not given, and the engine's own
-// OWN, OPP and INC stand); the side to move of the engine's position says
-// which of them is the engine's.
+// "clocks MOVES WTIME BTIME WINC BINC": the time control of a UCI go, the
+// clocks by colour ("-": not given); the side to move of the engine's
+// position says which of them is the engine's.
 QUILLON_ENGINE_HANDLER(cmdClocks) {
     if (fthinking) return 1;
     bool white = ctx.worker.pos.ply[0].side == kWhite;
-    auto byColour = [&](int whiteAt, bool ofWhite, const char* fallback) {
-        const char* given = tokens[ofWhite ? whiteAt : whiteAt + 1];
-        return readClock(std::strcmp(given, "-") == 0 ? fallback : given);
-    };
-    ctx.goClocks.own = byColour(5, white, tokens[2]);
-    ctx.goClocks.opp = byColour(5, !white, tokens[3]);
-    setTimeControl(ctx.timeControl, readClock(tokens[1]), ctx.goClocks.own, byColour(7, white, tokens[4]));
+    const char* own = tokens[white ? 2 : 3];
+    const char* opp = tokens[white ? 3 : 2];
+    const char* increment = tokens[white ? 4 : 5];
+    auto clock = [](const char* token) { return clockGiven(token) ? readClock(token) : kStartClock; };
+    setGoClocks(ctx.timeControl, {readClock(tokens[1]), clockGiven(own), clock(own), clock(opp),
+                                  clockGiven(increment) ? readClock(increment) : 0});
+    releaseSlot();
+    return 0;
+}
+
+// "time MS" and "otim MS": xboard's clocks, the engine's and its
+// opponent's. Taken at once, a search going on: a ponder hit that follows
+// plays on them.
+QUILLON_ENGINE_HANDLER(cmdTime) {
+    ctx.timeControl.ownClock = readClock(tokens[1]);
+    ctx.timeControl.ownClockGiven = true;
+    releaseSlot();
+    return 0;
+}
+
+QUILLON_ENGINE_HANDLER(cmdOtim) {
+    ctx.timeControl.oppClock = readClock(tokens[1]);
+    releaseSlot();
+    return 0;
+}
+
+// A UCI go bounded by depth, nodes or mate: the clock does not end it.
+QUILLON_ENGINE_HANDLER(cmdUntimed) {
+    if (fthinking) return 1;
+    setUntimed(ctx.timeControl);
     releaseSlot();
     return 0;
 }
@@ -119,7 +140,7 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
     }
     releaseSlot();
     if (maySearch(ctx))
-        searchThenResize(ctx, -1, -1);
+        searchThenResize(ctx, SearchKind::kAnalyse);
     else
         guiSend("Error (%s): %s", "Illegal position", "analyze");
     return 0;
@@ -134,7 +155,7 @@ QUILLON_ENGINE_HANDLER(cmdLevel) {
 
 QUILLON_ENGINE_HANDLER(cmdSt) {
     if (fthinking) return 1;
-    setTimeControl(ctx.timeControl, 1, readClock(tokens[1]), 0);
+    setFixedMoveTime(ctx.timeControl, readClock(tokens[1]));
     releaseSlot();
     return 0;
 }

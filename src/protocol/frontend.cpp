@@ -108,7 +108,7 @@ void forwardMove(const char* move) {
     else if (frontEnd.mode == FrontEndMode::kAnalyze)
         sendCommand("analyze %s", move);
     else
-        sendCommand("think %ld %ld %s", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime), move);
+        sendCommand("think %s", move);
 }
 
 // An edit-mode placement such as "Pe4", "pe4" or "xd5": the piece letter in

@@ -10,10 +10,6 @@
 //
 //   mode        think (the engine plays its side) or analyze
 //   force       force mode: a bare move is only recorded
-//   myTime      the engine's clock (ms) as xboard's time last reported it (UCI gives
-//               its clocks with each go; these stand in for any it leaves out)
-//   oppTime     the opponent's clock (ms), from otim
-//   increment   increment per move (ms) from `level`
 //   editColour  colour of pieces placed in edit mode (1 white, 0 black)
 //   editBoard   board built in edit mode, cell = rank * 8 + file: a kind byte
 //               (0 pawn, 1 knight, 2 bishop, 3 rook, 4 queen, 5 king, 6 empty)
@@ -26,14 +22,9 @@ struct EditCell {
 
 enum class FrontEndMode : int32_t { kAnalyze = 0, kThink = 1 };
 
-constexpr int32_t kStartingClock = 2000;  // ms on each clock until the GUI gives one
-
 struct FrontEndState {
     FrontEndMode mode = FrontEndMode::kThink;
     bool force = false;
-    int32_t myTime = kStartingClock;
-    int32_t oppTime = kStartingClock;
-    int32_t increment = 0;
     int32_t editColour = 0;
     EditCell editBoard[64] = {};
     bool editMode = false;

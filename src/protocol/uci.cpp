@@ -44,7 +44,6 @@ const GoKeyword kGoKeywords[] = {
     {"infinite", nullptr},        {"ponder", nullptr},        {"searchmoves", nullptr},
 };
 
-constexpr long kNoClock = 999000;           // ms on both clocks of a search bounded by depth, nodes or mate
 constexpr int kSearchMovesPerCommand = 100;  // root moves per internal searchmoves command
 constexpr size_t kLongestMove = 5;           // "e7e8q"
 
@@ -119,18 +118,13 @@ bool boundedSearch(const GoRequest& request) {
 
 // The limits of one go: time control, depth, nodes, mate, root moves. The
 // clocks go to the engine by colour, which the engine's position matches
-// with the side to move; the front end's own clocks (xboard's time and otim)
-// stand in for any the GUI did not give.
+// with the side to move; a go bounded by depth, nodes or mate is untimed.
 void sendLimits(const GoRequest& request, char** tokens) {
-    long increment = guiLink.protocol == kUci ? 0 : frontEnd.increment;
     if (boundedSearch(request)) {
-        sendCommand("clocks %d %ld %ld %ld - - - -", static_cast<int>(request.movestogo.value), kNoClock,
-                    static_cast<long>(frontEnd.oppTime), kNoClock);
+        sendCommand("untimed");
     } else {
-        sendCommand("clocks %d %ld %ld %ld %s %s %s %s", static_cast<int>(request.movestogo.value),
-                    static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime), increment,
-                    clockText(request.wtime).c_str(), clockText(request.btime).c_str(),
-                    clockText(request.winc).c_str(), clockText(request.binc).c_str());
+        sendCommand("clocks %d %s %s %s %s", static_cast<int>(request.movestogo.value), clockText(request.wtime).c_str(),
+                    clockText(request.btime).c_str(), clockText(request.winc).c_str(), clockText(request.binc).c_str());
     }
     if (request.movetime.given) sendCommand("movetime %d", clampToInt32(request.movetime.value));
     sendCommand("sd %d", static_cast<int>(request.depth.value));
@@ -145,7 +139,7 @@ void sendLimits(const GoRequest& request, char** tokens) {
 void xboardGo() {
     frontEnd.force = false;
     frontEnd.mode = FrontEndMode::kThink;
-    sendCommand("think %ld %ld", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
+    sendCommand("think");
 }
 
 // What a change posts to the engine at once: a new hash size and new
@@ -264,7 +258,7 @@ QUILLON_FE_HANDLER(fePonderhit) {
     if (guiLink.protocol == kUci)
         sendCommand("ponderhit");
     else
-        sendCommand("think %ld %ld XXXX", static_cast<long>(frontEnd.myTime), static_cast<long>(frontEnd.oppTime));
+        sendCommand("think XXXX");
     return 1;
 }
 

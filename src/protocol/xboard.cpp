@@ -207,7 +207,6 @@ QUILLON_FE_HANDLER(feLevel) {
     long increment = clampToInt32(readNumber(tokens[3]) * 1000);
     sendCommand("level %d %ld %ld", static_cast<int>(readNumber(tokens[1])), static_cast<long>(clampToInt32(base)),
                 increment);
-    frontEnd.increment = clampToInt32(increment);
     return 1;
 }
 
@@ -224,12 +223,12 @@ QUILLON_FE_HANDLER(feSd) {
 }
 
 QUILLON_FE_HANDLER(feTime) {
-    frontEnd.myTime = clampToInt32(readNumber(tokens[1]) * 10);
+    sendCommand("time %d", clampToInt32(readNumber(tokens[1]) * 10));
     return 1;
 }
 
 QUILLON_FE_HANDLER(feOtim) {
-    frontEnd.oppTime = clampToInt32(readNumber(tokens[1]) * 10);
+    sendCommand("otim %d", clampToInt32(readNumber(tokens[1]) * 10));
     return 1;
 }
 

@@ -18,7 +18,6 @@
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/tablebase.h"
-#include "search/timeman.h"
 #include "search/tt.h"
 
 namespace {
@@ -208,11 +207,8 @@ void startPass(SearchWorker& worker) {
     worker.stop->timeUp = false;
     main.deadlines.searchStart = msClock();
     const GameRecord& game = worker.pos.game;
-    bool expectedReply = false;
-    if (main.engine->engineState == kThinking) {
-        allocateTime(worker, false);
-        expectedReply = game.historyLength > 0 && game.gameMoves[game.historyLength - 1].move == worker.prevPV[2].move;
-    }
+    bool expectedReply = main.engine->engineState == kThinking && game.historyLength > 0 &&
+                         game.gameMoves[game.historyLength - 1].move == worker.prevPV[2].move;
     worker.plies[0].pvLength = 0;
     if (expectedReply)
         for (int p = 0; p < kMaxPly; p++) worker.prevPV[p] = worker.prevPV[p + 2];
@@ -290,7 +286,7 @@ void iterate(SearchWorker& worker) {
         if (score == previousScore && score > kLongMate && state != kAnalysing) return;
         bool singleMove = worker.rootMoves.count == 1 && d >= 6;
         if (singleMove && state == kThinking) return;
-        if (!singleMove && state == kThinking && main.timeControl->clockMode != kExactMoveTime) {
+        if (!singleMove && state == kThinking && !main.deadlines.runToDeadline) {
             int64_t now = msClock();
             int64_t used = now - main.deadlines.searchStart;
             int64_t remaining = main.deadlines.softDeadline - now;

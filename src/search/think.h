@@ -6,9 +6,10 @@
 
 struct SearchWorker;
 
-// Sets up one search pass: statistics and move-ordering tables, the clock
-// and, for a playing search, the time budget and the previous variation.
-// Waits first until the helpers of the previous pass have stopped.
+// Sets up one search pass: statistics and move-ordering tables, the start of
+// its clock and the previous variation; the engine layer sets a playing
+// search's deadlines from there. Waits first until the helpers of the
+// previous pass have stopped.
 void startPass(SearchWorker& worker);
 
 // How a search pass ended: by itself (a rule, its depth, a mate), by the

@@ -56,17 +56,6 @@ constexpr int kMaxIterations = 64;                   // deepest iteration
 constexpr int32_t kStatsDelay = 1000;                // ms a search runs before a new best root move brings the statistics lines
 constexpr int32_t kLongMate = 32267;                 // a mate score repeated beyond this ends a playing search
 
-// Time.
-constexpr int32_t kClockReserve = 500;               // ms kept back from the clock
-constexpr uint32_t kMovesHorizon = 30;               // moves a remaining clock is spread over at most
-constexpr int32_t kAnswerSlack = 10;                 // ms from a movetime deadline to the answer: one look at the clock and the unwinding
-constexpr int64_t kFixedMoveShare = 90;              // percent of a fixed time per move the hard budget starts from
-constexpr int64_t kFixedLongMove = 800;              // ms of usable fixed time above which kFixedLongReserve is kept back
-constexpr int64_t kFixedLongReserve = 200;           // ms kept back from a fixed move longer than kFixedLongMove
-constexpr int64_t kFixedShortMove = 200;             // ms of usable fixed time above which kFixedShortReserve is kept back
-constexpr int64_t kFixedShortReserve = 100;          // ms kept back from a longer fixed move; a shorter one gets half
-constexpr int64_t kHardShareDivisor = 3;             // the hard deadline of a clock search: this part of the clock left
-constexpr int64_t kSoftShareDivisor = 2;             // the soft deadline is never beyond this part of the clock left
-constexpr int64_t kPonderHitDivisor = 5;             // after a ponder hit the budget grows by this part of itself
+// The stop rule.
 constexpr int32_t kScoreDropLimit = 30;              // a drop of the best score by this much keeps the search going
 constexpr int32_t kScoreDropEarly = 15;              // a drop this large does so while less than half the soft time is used

@@ -17,7 +17,6 @@ struct WorkerPool;
 // record and hands them down by reference; each has one owner:
 //
 //   SearchLimits     the engine layer: the limits of one search; every worker reads them
-//   TimeControl      the engine layer: the game's time control; the main worker reads it
 //   SearchSettings   the engine layer: the options the search obeys; the main worker reads them
 //   EngineStatus     the engine layer: its state and xboard's post switch; the main worker reads them
 //   StopFlags        shared: the engine layer and the main worker set them, every worker reads them
@@ -66,29 +65,18 @@ struct SearchHooks {
 };
 
 // SearchLimits: the limits of one search, set by the engine layer before it
-// starts (a command the poll dispatches may change them while it runs).
-//   clockOwn, clockOpp    clocks (ms) passed with the last think
+// starts (a command the poll dispatches may change them while it runs); the
+// clock reaches the search only as its deadlines.
 //   depthLimit            0 = no limit; nodeLimit likewise
 //   mateLimit             UCI "go mate": a proven mate in this many moves or fewer ends the search (0 = none)
 //   searchMoves, searchMoveCount  UCI "go searchmoves": the only root moves to search, moves of
 //                         the position the search starts from (none = all)
 struct SearchLimits {
-    int32_t clockOwn;
-    int32_t clockOpp;
     int32_t depthLimit;
     uint64_t nodeLimit;
     int32_t mateLimit;
     Move searchMoves[kMaxRootMoves];
     int32_t searchMoveCount;
-};
-
-// TimeControl: the game's time control in force (setTimeControl, setMoveTime).
-//   clockMode, movesPerControl, baseTime, incrementTime
-struct TimeControl {
-    int32_t clockMode;
-    int32_t movesPerControl;
-    int32_t baseTime;
-    int32_t incrementTime;
 };
 
 // EngineStatus: what the engine layer tells the main worker about itself; its
@@ -110,13 +98,16 @@ struct StopFlags {
     std::atomic<bool> helpersStop;
 };
 
-// Deadlines: the clock of the running search, set by allocateTime.
+// Deadlines: the clock of the running search, set by the engine layer's
+// allocateTime from its time control.
 //   searchStart           ms since start-up when the search began
 //   softDeadline, hardDeadline  the two time limits of the search
+//   runToDeadline         a movetime: no completed iteration ends the search before its deadline
 struct Deadlines {
     int64_t searchStart;
     int64_t softDeadline;
     int64_t hardDeadline;
+    bool runToDeadline;
 };
 
 // StopRule: when the main worker may end a playing search early.
@@ -299,7 +290,7 @@ struct SearchPly {
 
 // MainSearch: what only the main worker keeps. Created zero-filled by the
 // engine layer, which points it at its own records once.
-//   timeControl, settings, engine   the engine layer's records, read only
+//   settings, engine      the engine layer's records, read only
 //   hooks                 the way up to the engine layer
 //   deadlines, stopRule, timers, current   as above
 //   lastScore, lastBound  last reported variation (bound 0 exact, 1 fail high, 2 fail low)
@@ -307,7 +298,6 @@ struct SearchPly {
 //   lines                 the best root lines of the running iteration, best first
 //   strength              the node budget and the move choice of a limited search
 struct MainSearch {
-    const TimeControl* timeControl;
     const SearchSettings* settings;
     const EngineStatus* engine;
     SearchHooks hooks;

@@ -42,7 +42,7 @@ const char* const kInternalNames[] = {
     "movenow",  "draw",  "undo",  "ponder",  "noponder", "result", "st",    "sd",      "status",  "computer",
     "name",     "rating", "ics",  "perft",   "showbook", "uci",    "isready", "sn",    "nps",     "eval",
     "hash",     "mate",   "movetime", "searchmoves", "eof",   "stop-recorder", "editboard", "clocks",
-    "moves",    "ponderhit",
+    "moves",    "ponderhit", "time",  "otim",  "untimed",
 };
 
 std::vector<CommandEntry> recorderTable() {
@@ -151,15 +151,14 @@ TEST_F(HandlerTest, XboardCommandsPostTheirInternalCommands) {
     for (const Row& row : rows) EXPECT_EQ(run(row.handler, row.line), row.expected) << row.line;
 }
 
-TEST_F(HandlerTest, TimeAndOtimSetTheClocksInMilliseconds) {
-    run(feTime, "time 6000");
-    run(feOtim, "otim 1234");
-    EXPECT_EQ(frontEnd.myTime, 60000);
-    EXPECT_EQ(frontEnd.oppTime, 12340);
-    run(feTime, "time 99999999999");
-    EXPECT_EQ(frontEnd.myTime, INT32_MAX);
-    run(feTime, "time -99999999999");
-    EXPECT_EQ(frontEnd.myTime, INT32_MIN);
+// The front end keeps no clock: xboard's time and otim go to the engine at
+// once, in milliseconds.
+TEST_F(HandlerTest, TimeAndOtimPassTheClocksInMilliseconds) {
+    EXPECT_EQ(run(feTime, "time 6000"), Commands({"time 60000"}));
+    EXPECT_EQ(run(feOtim, "otim 1234"), Commands({"otim 12340"}));
+    EXPECT_EQ(run(feTime, "time 99999999999"), Commands({"time 2147483647"}));
+    EXPECT_EQ(run(feTime, "time -99999999999"), Commands({"time -2147483648"}));
+    EXPECT_EQ(run(feTime, "time -1"), Commands({"time -10"}));
 }
 
 TEST_F(HandlerTest, AnalysisModeResumesAfterNewSetboardAndUndo) {
@@ -205,9 +204,7 @@ TEST_F(HandlerTest, EditColourFollowsWhiteBlackAndC) {
 // The time control and depth limit of level, st and sd stay in force.
 TEST_F(HandlerTest, BareXboardGoThinksUnderTheLimitsInForce) {
     frontEnd.force = true;
-    frontEnd.increment = 3000;
-    frontEnd.myTime = 60000;
-    EXPECT_EQ(run(feGo, "go"), Commands({"think 60000 2000"}));
+    EXPECT_EQ(run(feGo, "go"), Commands({"think"}));
     EXPECT_FALSE(frontEnd.force);
     EXPECT_EQ(frontEnd.mode, FrontEndMode::kThink);
 }
@@ -222,27 +219,27 @@ TEST_F(HandlerTest, UciPositionAndGoTranslateToInternalCommands) {
     // The clocks go by colour; the engine matches them with its side to move.
     const Row rows[] = {
         {"position startpos moves e2e4 e7e5", "go depth 6",
-         {kStart, "moves", "clocks 0 999000 2000 999000 - - - -", "sd 6", "sn 0", "mate 0", "searchmoves", "think"}},
+         {kStart, "moves", "untimed", "sd 6", "sn 0", "mate 0", "searchmoves", "think"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1", "go wtime 1000 btime 2000 winc 10 binc 20 movestogo 5",
-         {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", "clocks 5 2000 2000 0 1000 2000 10 20", "sd 0", "sn 0", "mate 0",
+         {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", "clocks 5 1000 2000 10 20", "sd 0", "sn 0", "mate 0",
           "searchmoves", "think"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 w - - moves e2e4", "go nodes 500",
-         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "moves", "clocks 0 999000 2000 999000 - - - -", "sd 0",
+         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "moves", "untimed", "sd 0",
           "sn 500", "mate 0", "searchmoves", "think"}},
         {"position startpos", "go infinite depth 3",
-         {kStart, "clocks 0 999000 2000 999000 - - - -", "sd 3", "sn 0", "mate 0", "searchmoves", "analyze"}},
+         {kStart, "untimed", "sd 3", "sn 0", "mate 0", "searchmoves", "analyze"}},
         {"position startpos", "go movetime 100",
-         {kStart, "clocks 0 2000 2000 0 - - - -", "movetime 100", "sd 0", "sn 0", "mate 0", "searchmoves", "think"}},
+         {kStart, "clocks 0 - - - -", "movetime 100", "sd 0", "sn 0", "mate 0", "searchmoves", "think"}},
         {"position fen 8/8/8/8/8/8/8/K1k5 w - - 0", "go ponder wtime 500 btime 700",
-         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "clocks 0 2000 2000 0 500 700 - -", "sd 0", "sn 0", "mate 0",
+         {"setboard 8/8/8/8/8/8/8/K1k5 w - - 0 1", "clocks 0 500 700 - -", "sd 0", "sn 0", "mate 0",
           "searchmoves", "analyze"}},
         {"position startpos", "go mate 3 wtime 9000",
-         {kStart, "clocks 0 999000 2000 999000 - - - -", "sd 0", "sn 0", "mate 3", "searchmoves", "think"}},
+         {kStart, "untimed", "sd 0", "sn 0", "mate 3", "searchmoves", "think"}},
         {"position startpos", "go searchmoves e2e4 d2d4 movetime 300 a7a8q",
-         {kStart, "clocks 0 2000 2000 0 - - - -", "movetime 300", "sd 0", "sn 0", "mate 0", "searchmoves",
+         {kStart, "clocks 0 - - - -", "movetime 300", "sd 0", "sn 0", "mate 0", "searchmoves",
           "searchmoves e2e4 d2d4", "think"}},
         {"position startpos", "go wtime 800 searchmoves e2e4 e2e4e2e4 g1f3",
-         {kStart, "clocks 0 2000 2000 0 800 - - -", "sd 0", "sn 0", "mate 0", "searchmoves", "searchmoves e2e4 g1f3",
+         {kStart, "clocks 0 800 - - -", "sd 0", "sn 0", "mate 0", "searchmoves", "searchmoves e2e4 g1f3",
           "think"}},
     };
     for (const Row& row : rows) {

@@ -21,10 +21,10 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 
-// Runs one think (or analysis with clock -1) on the position and captures what it writes.
-Outcome think(EngineContext& ctx, int32_t clock = kLongClock) {
+// Runs one think (or analysis) on the position and captures what it writes.
+Outcome think(EngineContext& ctx, SearchKind kind = SearchKind::kPlay) {
     testing::internal::CaptureStdout();
-    thinkDriver(ctx, clock, clock);
+    thinkDriver(ctx, kind);
     Outcome out;
     out.output = testing::internal::GetCapturedStdout();
     out.lines = outputLines(out.output);
@@ -34,7 +34,9 @@ Outcome think(EngineContext& ctx, int32_t clock = kLongClock) {
 EngineContext& position(const char* fen, int32_t depthLimit = 0) {
     EngineContext& ctx = setUpEngine(fen);
     testing::internal::CaptureStdout();
-    setTimeControl(ctx.timeControl, 1, kLongClock, 0);
+    ctx.timeControl = TimeControl{};
+    setFixedMoveTime(ctx.timeControl, kLongClock);
+    ctx.timeControl.ownClock = ctx.timeControl.oppClock = kLongClock;
     testing::internal::GetCapturedStdout();
     ctx.limits.depthLimit = depthLimit;
     return ctx;
@@ -182,7 +184,7 @@ TEST(StopRules, SingleLegalMoveDoesNotStopAnAnalysis) {
     Outcome out;
     {
         PostAtDepth stopper(ctx, "abort", 8);
-        out = think(ctx, -1);
+        out = think(ctx, SearchKind::kAnalyse);
     }
     drainDeferred(ctx);
     EXPECT_GT(ctx.worker.iterDepth, 6);
@@ -199,7 +201,7 @@ TEST(StopRules, DepthLimitStopsAPlayingSearchButNotAnAnalysis) {
     position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     {
         PostAtDepth stopper(ctx, "abort", 5);
-        think(ctx, -1);
+        think(ctx, SearchKind::kAnalyse);
     }
     drainDeferred(ctx);
     EXPECT_GT(ctx.worker.iterDepth, 3);
@@ -242,10 +244,10 @@ TEST(StopRules, AbortPlaysNothing) {
 
 // One playing pass straight through the search, its outcome as it hands it up.
 SearchOutcome playingPass(EngineContext& ctx) {
-    ctx.limits.clockOwn = ctx.limits.clockOpp = kLongClock;
     ctx.status.engineState = kThinking;
     testing::internal::CaptureStdout();
     startPass(ctx.worker);
+    allocateTime(ctx, false);
     SearchOutcome outcome = runIterations(ctx.worker);
     testing::internal::GetCapturedStdout();
     ctx.status.engineState = kIdle;
@@ -329,7 +331,6 @@ TEST(Draws, OfferedWithABareKingNotWhenWinning) {
 TEST(Resign, LostPositionsAreResignedWhenAllowed) {
     const char* lost = "4k3/8/8/8/8/8/Q7/R3K3 b - - 0 1";
     EngineContext& ctx = position(lost, 4);
-    ctx.limits.clockOpp = 0;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "1-0 {Black resigns}")) << out.output;
     EXPECT_EQ(out.output.find("move "), std::string::npos);
@@ -342,9 +343,8 @@ TEST(Resign, LostPositionsAreResignedWhenAllowed) {
 
     // No resigning with the opponent short of time.
     position(lost, 4);
-    testing::internal::CaptureStdout();
-    thinkDriver(ctx, kLongClock, 20000);
-    out.output = testing::internal::GetCapturedStdout();
+    ctx.timeControl.oppClock = 20000;
+    out = think(ctx);
     EXPECT_EQ(out.output.find("resigns"), std::string::npos);
 }
 
