@@ -16,6 +16,33 @@
 
 namespace {
 
+constexpr int32_t kTempo = 5;         // the side to move's bonus
+constexpr int32_t kDrawishTempo = 1;  // the same in the drawish equal-material endings
+
+// Scales of the material rules: how much of the advantage of the side ahead counts.
+constexpr int32_t kDrawnScale = 0;                   // none: the side ahead cannot win
+constexpr int32_t kHardWinScale = 12;                // rook and minor against rook or two minors, no pawns
+constexpr int32_t kDrawishScale = 25;                // pawnless and close, or drawn by the side's own material
+constexpr int32_t kNearDrawScale = 51;               // three minors against two without pawns; minor and pawn against minor
+constexpr int32_t kOppositeBishopsScale = 128;       // opposite bishops alone with the pawns
+constexpr int32_t kLowMaterialScale = 192;           // equal material up to a rook, pawns level within one
+constexpr int32_t kOppositeBishopsRooksScale = 230;  // opposite bishops beside one or two rooks each
+
+constexpr int32_t kEqualMaterial = 10;           // non-pawn material this close counts as equal
+constexpr int32_t kPawnlessCloseMaterial = 400;  // pawnless material this close is drawish
+constexpr int32_t kPieceMajorityBonus = 8;       // per piece after the first, for the side ahead with more pieces
+constexpr int32_t kMaterialAheadBonus = 50;      // midgame, for the side ahead without more pieces
+constexpr int32_t kLoneKnightPenalty = 150;      // endgame, for a lone knight against pawns or nothing
+
+constexpr int kMobilityUnit = 16;    // mobility table values per centipawn
+constexpr int kPhaseWeightUnit = 8;  // phase weights per whole
+constexpr int kKingSafetyPhase = 3;  // enemy phase count (with a queen) from which king safety counts
+constexpr int kBitbaseMen = 4;       // men of the endings the bitbases hold, at most
+constexpr int kBitbasePawns = 2;     // pawns among them, at most
+
+// Enemy phase counts beyond the weight tables weigh as their last entry.
+constexpr int kMaxPhase = int(std::size(midPhaseWeight)) - 1;
+
 using TermFunction = void (*)(const Position&, const PlyRecord&, EvalWork&);
 
 // The piece, king, passer and space terms in the order they run.
@@ -95,7 +122,7 @@ bool recognize(EvalWorker& eval, const Position& pos, const PlyRecord& record, E
 void startTerms(const Position& pos, EvalWork& work) {
     for (int c = 0; c < 2; ++c) {
         const PawnSide& side = work.pawns->side[c];
-        work.kingSafetyActive[c] = pos.pieces[kBlackQueen + (c ^ 1)] && work.phaseCount[c ^ 1] >= 3;
+        work.kingSafetyActive[c] = pos.pieces[kBlackQueen + (c ^ 1)] && work.phaseCount[c ^ 1] >= kKingSafetyPhase;
         work.midScore[c] = side.midPawns + side.rearSpace;
         work.endScore[c] = side.endPawns;
         work.attackSet[c] = side.pawnAttacks;
@@ -111,59 +138,59 @@ void materialTerms(const Position& pos, EvalWork& work, int c) {
     const int majors = count(pos, kQueen, 0) + count(pos, kQueen, 1) + count(pos, kRook, 0) + count(pos, kRook, 1);
     const int pawnDifference = std::abs(count(pos, kPawn, 1) - count(pos, kPawn, 0));
     int32_t& scale = work.materialScale[c];
-    if (own > opp + 100) {
+    if (own > opp + kPawnValue) {
         if (work.phaseCount[c] > work.phaseCount[e]) {
-            work.midScore[c] += (work.phaseCount[c] - 2) * 8;
-            work.endScore[c] += (work.phaseCount[c] - 2) * 8;
+            work.midScore[c] += (work.phaseCount[c] - 2) * kPieceMajorityBonus;
+            work.endScore[c] += (work.phaseCount[c] - 2) * kPieceMajorityBonus;
             if (majors == 0) {
                 if (minors(pos, c) == 2 && minors(pos, e) == 1 && noPawn) {
-                    lowerScale(scale, 0);
+                    lowerScale(scale, kDrawnScale);
                 } else if (minors(pos, c) == 3 && minors(pos, e) == 2 && noPawn) {
-                    lowerScale(scale, 51);
+                    lowerScale(scale, kNearDrawScale);
                 } else if (own == kKnightValue && noPawn) {
-                    work.endScore[c] -= 150;
-                    lowerScale(scale, 0);
+                    work.endScore[c] -= kLoneKnightPenalty;
+                    lowerScale(scale, kDrawnScale);
                 }
             } else if (own == kRookValue + kBishopValue && noPawn && opp == kRookValue) {
-                lowerScale(scale, 12);
+                lowerScale(scale, kHardWinScale);
             } else if (own == kQueenValue + kBishopValue && noPawn && opp == kQueenValue) {
-                lowerScale(scale, 0);
+                lowerScale(scale, kDrawnScale);
             }
         }
         if (work.phaseCount[c] <= work.phaseCount[e]) {
-            work.midScore[c] += 50;
+            work.midScore[c] += kMaterialAheadBonus;
             if (noPawn && own == kRookValue && (opp == kKnightValue || opp == kBishopValue))
-                lowerScale(scale, 0);
+                lowerScale(scale, kDrawnScale);
             else if ((own == kRookValue + kKnightValue || own == kRookValue + kBishopValue) &&
                      opp >= 2 * kKnightValue && noPawn)
-                lowerScale(scale, 12);
+                lowerScale(scale, kHardWinScale);
         }
-    } else if (std::abs(own - opp) <= 10) {
+    } else if (std::abs(own - opp) <= kEqualMaterial) {
         if ((own == kKnightValue || own == kBishopValue) && count(pos, kPawn, c) == 1) {
-            lowerScale(scale, 51);
+            lowerScale(scale, kNearDrawScale);
         } else if (pawnDifference <= 1 && own <= kRookValue) {
-            if (own != 0) lowerScale(scale, 192);
-            work.tempoBonus = 1;
+            if (own != 0) lowerScale(scale, kLowMaterialScale);
+            work.tempoBonus = kDrawishTempo;
         }
     }
-    work.midScore[c] += work.mobilitySum[c] / 16;
-    work.endScore[c] += work.mobilitySum[c] / 16;
+    work.midScore[c] += work.mobilitySum[c] / kMobilityUnit;
+    work.endScore[c] += work.mobilitySum[c] / kMobilityUnit;
 }
 
 // Opposite bishops: one bishop each on squares of different colour.
 void oppositeBishops(const Position& pos, EvalWork& work) {
     const int pawnDifference = std::abs(count(pos, kPawn, 1) - count(pos, kPawn, 0));
-    if (std::abs(work.material[1] - work.material[0]) > 10 || pawnDifference > 2) return;
+    if (std::abs(work.material[1] - work.material[0]) > kEqualMaterial || pawnDifference > 2) return;
     if (count(pos, kBishop, 0) != 1 || count(pos, kBishop, 1) != 1) return;
     if (pos.pieces[kBlackQueen] | pos.pieces[kWhiteQueen] | pos.pieces[kBlackKnight] | pos.pieces[kWhiteKnight])
         return;
     if (isDarkSquare(work.bishopSquare[0]) == isDarkSquare(work.bishopSquare[1])) return;
     const int rooks = count(pos, kRook, 0) + count(pos, kRook, 1);
-    int32_t limit = 256;
+    int32_t limit = kFullScale;
     if (rooks == 0)
-        limit = 128;
+        limit = kOppositeBishopsScale;
     else if ((pawnDifference <= 1 && rooks == 2) || (pawnDifference == 0 && rooks == 4))
-        limit = 230;
+        limit = kOppositeBishopsRooksScale;
     lowerScale(work.materialScale[0], limit);
     lowerScale(work.materialScale[1], limit);
 }
@@ -178,7 +205,7 @@ void oneSidedRecognizers(EvalWorker& eval, const Position& pos, const PlyRecord&
         RecognizerResult result;
         if (!recognizerTable[black][white](eval, pos, record, result)) continue;
         lowerScale(work.materialScale[c], result.scale[c]);
-        if (result.kind == kEvalExact && result.score == 0) lowerScale(work.materialScale[c], 25);
+        if (result.kind == kEvalExact && result.score == 0) lowerScale(work.materialScale[c], kDrawishScale);
     }
 }
 
@@ -192,17 +219,17 @@ int32_t combine(EvalWorker& eval, const PlyRecord& record) {
     base[stm] = record.ownPawnMaterial + record.ownMaterial + work.tempoBonus;
     base[opp] = record.oppPawnMaterial + record.oppMaterial - work.tempoBonus;
     for (int c = 0; c < 2; ++c) {
-        int p = std::min(work.phaseCount[c ^ 1], 23);
-        total[c] = work.trappedPenalty[c] + base[c] + work.midScore[c] * midPhaseWeight[p] / 8 +
-                   work.endScore[c] * endPhaseWeight[p] / 8;
+        int p = std::min(work.phaseCount[c ^ 1], kMaxPhase);
+        total[c] = work.trappedPenalty[c] + base[c] + work.midScore[c] * midPhaseWeight[p] / kPhaseWeightUnit +
+                   work.endScore[c] * endPhaseWeight[p] / kPhaseWeightUnit;
     }
     int32_t d = total[stm] - total[opp];
     if constexpr (Traced) {
         for (int c = 0; c < 2; ++c) eval.trace->base[c] = base[c], eval.trace->total[c] = total[c];
         eval.trace->difference = d;
     }
-    if (d > 0) d = d * work.materialScale[stm] / 256;
-    if (d < 0) d = d * work.materialScale[opp] / 256;
+    if (d > 0) d = d * work.materialScale[stm] / kFullScale;
+    if (d < 0) d = d * work.materialScale[opp] / kFullScale;
     return d >= 0 ? d & ~1 : -((-d) & ~1);
 }
 
@@ -210,7 +237,7 @@ template <bool Traced>
 int32_t fullEvaluation(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result) {
     EvalWork& work = eval.work;
     work = EvalWork{};
-    work.tempoBonus = 5;
+    work.tempoBonus = kTempo;
     int pawns = 0;
     for (int c = 0; c < 2; ++c) {
         work.phaseCount[c] = 1 + count(pos, kQueen, c) + count(pos, kRook, c) + count(pos, kBishop, c) +
@@ -218,7 +245,8 @@ int32_t fullEvaluation(EvalWorker& eval, const Position& pos, const PlyRecord& r
         pawns += count(pos, kPawn, c);
     }
     int32_t score;
-    if (pawns <= 2 && work.phaseCount[0] + work.phaseCount[1] + pawns <= 4 && probeBitbase(pos, record.side, score, eval.bitbaseHits)) {
+    bool bitbaseEnding = pawns <= kBitbasePawns && work.phaseCount[0] + work.phaseCount[1] + pawns <= kBitbaseMen;
+    if (bitbaseEnding && probeBitbase(pos, record.side, score, eval.bitbaseHits)) {
         ++eval.stats.recognized;
         return finish(result, score, kEvalExact);
     }
@@ -229,9 +257,9 @@ int32_t fullEvaluation(EvalWorker& eval, const Position& pos, const PlyRecord& r
     work.material[record.side] = record.ownMaterial;
     work.material[record.otherSide] = record.oppMaterial;
     if (record.ownPawnMaterial + record.oppPawnMaterial == 0) {
-        if (std::abs(work.material[1] - work.material[0]) <= 400) {
-            lowerScale(work.materialScale[0], 25);
-            lowerScale(work.materialScale[1], 25);
+        if (std::abs(work.material[1] - work.material[0]) <= kPawnlessCloseMaterial) {
+            lowerScale(work.materialScale[0], kDrawishScale);
+            lowerScale(work.materialScale[1], kDrawishScale);
         }
         if (pawnlessEnding(pos, record, work, score)) return score;
     }

@@ -25,7 +25,7 @@
 //   kingSafetyActive  the enemy has a queen and a phaseCount (queens once) of 3 or more
 //   materialScale     scale (256 = 1) of the final difference when this colour
 //                     is ahead; only ever lowered
-//   tempoBonus        5, or 1 in the drawish equal-material endings
+//   tempoBonus        the side to move's tempo (less in the drawish equal-material endings)
 //   bishopSquare      the last bishop square of each colour
 //   pawns             the pawn entry of this evaluation
 struct EvalWork {

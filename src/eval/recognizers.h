@@ -11,17 +11,20 @@ constexpr int32_t kEvalUpperBound = 2;
 constexpr int32_t kEvalExact = 3;
 constexpr int32_t kEvalRecognised = 4;  // usable as an evaluation only
 
+// The scale factor that leaves an advantage as it is (scales are in 256ths).
+constexpr int32_t kFullScale = 256;
+
 // RecognizerResult: what a recognizer found.
 //
 //   kind     bound kind as above (starts 0)
 //   score    score from the side to move's view (starts 0)
 //   certain  1 when the verdict holds whether or not the position is quiet (starts 0)
-//   scale    [colour]: scale factor (256 = 1) of that colour's advantage (start 256)
+//   scale    [colour]: scale factor of that colour's advantage (start kFullScale)
 struct RecognizerResult {
     int32_t kind = 0;
     int32_t score = 0;
     int32_t certain = 0;
-    int32_t scale[2] = {256, 256};
+    int32_t scale[2] = {kFullScale, kFullScale};
 };
 
 // A recognizer returns true when it settled the position; when it returns

@@ -22,8 +22,12 @@ void resetSearchTables(SearchWorker& worker);
 inline int plyOf(const SearchWorker& worker, const PlyRecord* record) { return int(record - worker.pos.ply) + 1; }
 
 // The search's and the evaluation's records of the ply whose board record is `record`.
-inline SearchPly& nodeOf(SearchWorker& worker, const PlyRecord* record) { return worker.plies[record - worker.pos.ply]; }
-inline EvalPly& evalOf(SearchWorker& worker, const PlyRecord* record) { return worker.eval.plies[record - worker.pos.ply]; }
+inline SearchPly& nodeOf(SearchWorker& worker, const PlyRecord* record) {
+    return worker.plies[record - worker.pos.ply];
+}
+inline EvalPly& evalOf(SearchWorker& worker, const PlyRecord* record) {
+    return worker.eval.plies[record - worker.pos.ply];
+}
 
 // Static score of the node's position, evaluated once per node.
 inline int32_t evaluateNode(SearchWorker& worker, const PlyRecord* record) {

@@ -117,7 +117,7 @@ void store(SearchWorker& worker, const PlyRecord* record, int depth, Move move, 
     else if (!sameKey)
         writeMove(slot, 0);
     slot->age = table.age;
-    slot->flags = uint8_t((sameKey ? slot->flags & 0xC0 : 0) | bound);
+    slot->flags = uint8_t((sameKey ? slot->flags & kKeptFlagBits : 0) | bound);
     if (!sameKey) slot->reserved = 0;
     slot->check = keyHigh(record);
     slot->depthPlusOne = uint8_t(depth + 1);

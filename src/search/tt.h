@@ -46,7 +46,11 @@ constexpr int kBoundUpper = 1;
 constexpr int kBoundLower = 2;
 constexpr int kBoundExact = 3;
 
-inline int ttBound(const TTEntry& entry) { return entry.flags & 63; }
+// TTEntry::flags: the bound's bits, and the bits a store of the same key keeps.
+constexpr int kBoundBits = 0x3F;
+constexpr int kKeptFlagBits = 0xC0;
+
+inline int ttBound(const TTEntry& entry) { return entry.flags & kBoundBits; }
 inline Move ttMove(const TTEntry& entry) {
     return Move(entry.move[0]) | Move(entry.move[1]) << 8 | Move(entry.move[2]) << 16;
 }
