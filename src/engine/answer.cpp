@@ -6,25 +6,9 @@
 #include "base/output.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "search/draw.h"
 
 namespace {
-
-bool isLoneMinor(int32_t material) { return material == kKnightValue || material == kBishopValue; }
-
-bool insufficientMaterial(const PlyRecord* root) {
-    if (root->ownPawnMaterial != 0 || root->oppPawnMaterial != 0) return false;
-    if (root->ownMaterial == 0) return root->oppMaterial == 0 || isLoneMinor(root->oppMaterial);
-    return isLoneMinor(root->ownMaterial) && root->oppMaterial == 0;
-}
-
-bool thirdOccurrence(const GameRecord& game) {
-    int n = game.historyLength;
-    if (n < 1) return false;
-    int earlier = 0;
-    for (int i = 0; i < n; i++)
-        if (game.keyHistory[i] == game.keyHistory[n] && ++earlier == 2) return true;
-    return false;
-}
 
 // Room for a coordinate move text in the protocol's form.
 constexpr int kMoveTextSize = 16;
@@ -69,11 +53,10 @@ bool opponentMated(Position& pos) {
 }
 
 bool checkGameDraw(const Position& pos) {
-    const PlyRecord* root = pos.ply;
-    const char* reason = insufficientMaterial(root)  ? "Insufficient material"
-                         : root->halfmoveClock > 99  ? "Draw by 50-move rule"
-                         : thirdOccurrence(pos.game) ? "Draw by repetition"
-                                                     : nullptr;
+    // The result line's reason, by DrawRule.
+    static constexpr const char* kReasons[] = {nullptr, "Insufficient material", "Draw by 50-move rule",
+                                               "Draw by repetition"};
+    const char* reason = kReasons[static_cast<int>(drawRule(pos.game, pos.ply[0]))];
     if (reason) sendResult("1/2-1/2", reason);
     return reason != nullptr;
 }

@@ -14,6 +14,7 @@
 #include "board/notation.h"
 #include "search/worker.h"
 #include "eval/evaluate.h"
+#include "search/draw.h"
 #include "search/pool.h"
 #include "search/quiesce.h"
 #include "search/search.h"
@@ -54,31 +55,37 @@ void appendWord(char* line, size_t* used, const char* word) {
     *used += length;
 }
 
-// Text of the root variation (SAN under xboard, coordinates under UCI).
-// Walking the line also leaves its full-width part in the table as move hints.
+// The text of the variation's move from the record, the root's or a later
+// one (SAN under xboard, coordinates under UCI).
+const char* moveText(Position& pos, PlyRecord* record, const MoveEntry& step, char* text) {
+    if (uciProtocol()) return uciMoveText(moveToText(step.move, text), text, kSanTextSize);
+    if (record != pos.ply) genAllMoves(pos, record);
+    SanRecord san;
+    prepareSan(pos, record, &step, san);
+    sanToText(san, text);
+    return text;
+}
+
+// Text of the root variation up to the move after which the game ends by
+// rule (a GUI takes no moves past a threefold repetition, say).
+// Walking the whole line also leaves its full-width part in the table as
+// move hints.
 void variationText(SearchWorker& worker, char* line) {
     Position& pos = worker.pos;
     const SearchPly& root = worker.plies[0];
     int length = root.pvLength < kMaxPly - 1 ? root.pvLength : kMaxPly - 1;
     size_t used = 0;
     line[0] = 0;
-    bool fullWidth = true;
+    bool fullWidth = true, gameOver = false;
     for (int i = 0; i < length; i++) {
         PlyRecord* record = &pos.ply[i];
         const MoveEntry& step = root.pv[i];
         char text[kSanTextSize];
-        if (uciProtocol()) {
-            uciMoveText(moveToText(step.move, text), text, sizeof text);
-        } else {
-            if (i > 0) genAllMoves(pos, record);
-            SanRecord san;
-            prepareSan(pos, record, &step, san);
-            sanToText(san, text);
-        }
-        appendWord(line, &used, text);
+        if (!gameOver) appendWord(line, &used, moveText(pos, record, step, text));
         if (step.score == kQuiesceMark) fullWidth = false;
         if (fullWidth && !ttProbe(worker, record)) ttStore(worker, record, kHintDepth, step.move, 0, -kInfinity, kInfinity, i + 1);
         makeMove(pos, record, step.move);
+        gameOver = gameOver || drawRule(pos.game, record[1]) != DrawRule::kNoGameEnd;
     }
     for (int i = length - 1; i >= 0; i--) unmakeMove(pos, &pos.ply[i], root.pv[i].move);
 }
