@@ -48,7 +48,7 @@ enum class OptionEffect : uint8_t {
     kBookFile,       // the book file is opened
     kBitbases,       // the endgame bitbases are loaded again
     kLineCount,      // under xboard a running analysis starts again, to show the new number of lines
-    kCastlingRules,  // under UCI the castling rules change: at once when idle, else once the search has answered
+    kCastlingRules,  // set-ups read the new castling rules; the one in force is set up again once idle
     kSyzygyTables,   // the Syzygy tables are loaded again; at once when the engine is idle
 };
 

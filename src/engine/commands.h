@@ -32,3 +32,7 @@ QUILLON_ENGINE_HANDLER(cmdLevel);
 QUILLON_ENGINE_HANDLER(cmdSt);
 QUILLON_ENGINE_HANDLER(cmdMovetime);
 QUILLON_ENGINE_HANDLER(cmdEval);
+
+// Engine thread, once a search has answered: a set-up read in other castling
+// rules than the GUI has chosen since is set up again in them.
+void takeNewCastlingRules(EngineContext& ctx);

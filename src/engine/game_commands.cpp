@@ -9,6 +9,7 @@
 #include "base/output.h"
 #include "board/notation.h"
 #include "engine/perft_command.h"
+#include "engine/apply_options.h"
 #include "engine/book.h"
 #include "engine/commands.h"
 #include "engine/context.h"
@@ -27,6 +28,15 @@ void setUpPosition(EngineContext& ctx, const char* fen) {
 // or the move is not legal here.
 void playGuiMove(EngineContext& ctx, const char* move) {
     if (!ctx.positionValid || !FAdvance(ctx.worker.pos, move)) guiSend("Illegal move: %s", move);
+}
+
+// The set-up in force, set up again in the castling rules the GUI has
+// chosen, its moves dropped (the GUI sends a position next).
+void setUpAgain(EngineContext& ctx) {
+    if (!ctx.positionValid) return;
+    char fen[kSetupFenSize];
+    std::snprintf(fen, sizeof fen, "%s", ctx.worker.pos.game.setupFen);
+    setValidatedBoard(ctx, fen);
 }
 
 }  // namespace
@@ -53,16 +63,14 @@ QUILLON_ENGINE_HANDLER(cmdEditboard) {
     return 0;
 }
 
-// The castling rules have changed ("UCI_Chess960"): the set-up in force is
-// set up again in the new rules, its moves dropped (the GUI sends a position
-// next); later set-ups read them too.
+void takeNewCastlingRules(EngineContext& ctx) {
+    if (ctx.worker.pos.game.setupRules != castlingRules()) setUpAgain(ctx);
+}
+
+// The castling rules have changed ("UCI_Chess960"); later set-ups read them
+// too. A search in progress goes on, and the set-up waits until it has answered.
 QUILLON_ENGINE_HANDLER(cmdChess960) {
-    if (fthinking) return 1;
-    if (ctx.positionValid) {
-        char fen[kSetupFenSize];
-        std::snprintf(fen, sizeof fen, "%s", ctx.worker.pos.game.setupFen);
-        setValidatedBoard(ctx, fen);
-    }
+    if (!fthinking) setUpAgain(ctx);
     releaseSlot();
     return 0;
 }

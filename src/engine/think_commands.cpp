@@ -44,10 +44,12 @@ bool playOpponentMove(EngineContext& ctx, const char* move) {
     return false;
 }
 
-// A search, then the new hash size the GUI may have set during it.
-void searchThenResize(EngineContext& ctx, SearchKind kind) {
+// A search, then what the GUI changed during it that waited for its answer:
+// the hash size and the castling rules.
+void searchThenCatchUp(EngineContext& ctx, SearchKind kind) {
     thinkDriver(ctx, kind);
     applyHashChange();
+    takeNewCastlingRules(ctx);
 }
 
 // Whether a think or analyze may search. After a refused set-up xboard waits
@@ -76,7 +78,7 @@ QUILLON_ENGINE_HANDLER(FEcmdThink) {
     }
     releaseSlot();
     if (maySearch(ctx))
-        searchThenResize(ctx, SearchKind::kPlay);
+        searchThenCatchUp(ctx, SearchKind::kPlay);
     else
         guiSend("Error (%s): %s", "Illegal position", "go");
     return 0;
@@ -140,7 +142,7 @@ QUILLON_ENGINE_HANDLER(cmdAnalyze) {
     }
     releaseSlot();
     if (maySearch(ctx))
-        searchThenResize(ctx, SearchKind::kAnalyse);
+        searchThenCatchUp(ctx, SearchKind::kAnalyse);
     else
         guiSend("Error (%s): %s", "Illegal position", "analyze");
     return 0;
