@@ -217,7 +217,9 @@ struct MoveEntry {
 // PlyRecord: the board state of one ply of the ply stack; record n + 1 is
 // the position after the move made from record n. Copied forward, never
 // undone. What the search and the evaluation keep for a ply lives in their
-// own workers' records (SearchPly, EvalPly), one for each record here.
+// own workers' records (SearchPly, EvalPly), one for each record here. A
+// record fills one cache line, so that the search finds a ply's records by
+// its index without a division.
 //
 //   key                hash key of the position
 //   pawnKey            XOR of the piece-square keys of the pawns only
@@ -233,24 +235,25 @@ struct MoveEntry {
 //   epSquare           en-passant target, 0 = none
 //   castleRights       1 white king-side, 2 white queen-side, 4 black king-side, 8 black queen-side
 //   checkCount         0 no check; 1 for a knight or pawn check plus 2 per checking slider
-struct PlyRecord {
+struct alignas(64) PlyRecord {
     uint64_t key;
     uint64_t pawnKey;
     Bitboard pinned;
     Bitboard pinners;
     int32_t side;
     int32_t otherSide;
-    int32_t ownMaterial;
-    int32_t oppMaterial;
-    int32_t ownPawnMaterial;
-    int32_t oppPawnMaterial;
+    int16_t ownMaterial;
+    int16_t oppMaterial;
+    int16_t ownPawnMaterial;
+    int16_t oppPawnMaterial;
     MoveEntry* listStart;
     int32_t halfmoveClock;
-    int32_t lastCaptureSquare;
+    int8_t lastCaptureSquare;
     uint8_t epSquare;
     uint8_t castleRights;
     uint8_t checkCount;
 };
+static_assert(sizeof(PlyRecord) == 64, "a ply record fills one cache line");
 
 // GameRecord: the game since the last set-up. The two lists have room for
 // kReservedGameMoves moves from the start; FAdvance grows them when a game
