@@ -119,7 +119,7 @@ void playGameMove(Position& pos, const MoveEntry& played) {
 
 // Whether a GUI's text names the move. Standard castling may be written
 // "O-O" and "O-O-O"; Chess960 castling as those or as the king taking its
-// own rook, whichever protocol is spoken.
+// own rook, in either protocol.
 bool namesMove(Move move, const char* given) {
     char buffer[8];
     if (strcasecmp(moveToText(move, buffer), given) == 0) return true;

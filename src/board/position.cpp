@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "base/gui_link.h"
 #include "board/attacks.h"
 #include "board/keys.h"
 #include "board/makemove.h"
@@ -316,12 +315,12 @@ int setBoard(Position& pos, const char* fen, CastlingRules rules) {
     return 1;
 }
 
-char* moveToText(Move move, char* buffer) {
+char* moveToText(Move move, char* buffer, CastlingNotation notation) {
     if (move == 0) {
         std::memcpy(buffer, "0000", 5);
         return buffer;
     }
-    if ((move & kChess960Castle) && guiLink.protocol != kUci) {
+    if ((move & kChess960Castle) && notation == CastlingNotation::kCastlingWords) {
         std::snprintf(buffer, 6, "%s", castlesKingSide(move) ? "O-O" : "O-O-O");
         return buffer;
     }

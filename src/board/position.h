@@ -334,8 +334,11 @@ void resetPlyStack(Position& pos);
 // are not copied, the root's list starts on `to`'s own move stack.
 void copyPosition(Position& to, const Position& from);
 
+// How Chess960 castling is written: as the king taking its own rook (e1h1,
+// as UCI writes it) or as "O-O" and "O-O-O" (as xboard does).
+enum class CastlingNotation : uint8_t { kKingTakesRook, kCastlingWords };
+
 // Coordinate notation ("e2e4", "e7e8N", "0000"); buffer of at least 6 bytes.
-// Castling is the king's move (e1g1) in standard chess; in Chess960 the king
-// takes its own rook (e1h1) under UCI and is "O-O" or "O-O-O" under xboard.
-// Returns buffer.
-char* moveToText(Move move, char* buffer);
+// Castling is the king's move (e1g1) in standard chess; in Chess960 it is
+// written in the notation asked for. Returns buffer.
+char* moveToText(Move move, char* buffer, CastlingNotation notation = CastlingNotation::kKingTakesRook);

@@ -15,6 +15,10 @@ constexpr int kMoveTextSize = 16;
 
 }  // namespace
 
+CastlingNotation guiCastlingNotation() {
+    return guiLink.protocol == kUci ? CastlingNotation::kKingTakesRook : CastlingNotation::kCastlingWords;
+}
+
 void sendBestMove(const char* best, const char* ponder) {
     if (!best || !best[0]) return;
     if (guiLink.protocol != kUci) {

@@ -9,6 +9,10 @@
 // Colour names of the result lines, by colour (0 black, 1 white).
 constexpr const char* kColourName[2] = {"Black", "White"};
 
+// How the GUI's protocol writes Chess960 castling: UCI as the king taking
+// its rook, xboard as "O-O" and "O-O-O".
+CastlingNotation guiCastlingNotation();
+
 // The engine's move in the protocol's form; nothing when `best` is empty.
 void sendBestMove(const char* best, const char* ponder);
 

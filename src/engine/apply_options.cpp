@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include "base/gui_link.h"
 #include "base/options.h"
 #include "engine/apply_options.h"
 #include "engine/book.h"
@@ -86,6 +87,15 @@ void applySyzygyPathChange() {
     if (takeOptionChange(Option::kSyzygyPath)) loadSyzygyPath();
 }
 
+// What the GUI's protocol asks of the search: UCI's info lines, and a level
+// that holds in an analysis too (UCI's go infinite and go ponder are one kind
+// of search), or xboard's thinking lines and a level for play alone.
+void applyProtocolForms(SearchSettings& settings) {
+    const bool uci = guiLink.protocol == kUci;
+    settings.form = uci ? ReportForm::kUciInfo : ReportForm::kThinkingLines;
+    settings.strength.inAnalysis = uci;
+}
+
 void applyOptionChanges(EngineContext& ctx) {
     lowerPriority(ctx.priority);
     const EffectSet changed = takeChangedEffects();
@@ -95,7 +105,9 @@ void applyOptionChanges(EngineContext& ctx) {
     ctx.settings.showCurrLine = optionCheck(Option::kShowCurrLine);
     ctx.settings.moveOverhead = optionSpin(Option::kMoveOverhead);
     ctx.settings.multiPv = optionSpin(Option::kMultiPv);
-    ctx.settings.strength = StrengthSettings{optionCheck(Option::kLimitStrength), optionSpin(Option::kElo)};
+    ctx.settings.strength.limited = optionCheck(Option::kLimitStrength);
+    ctx.settings.strength.elo = optionSpin(Option::kElo);
     ctx.settings.syzygy = SyzygySettings{optionSpin(Option::kSyzygyProbeDepth), optionCheck(Option::kSyzygy50MoveRule),
                                          optionSpin(Option::kSyzygyProbeLimit)};
+    applyProtocolForms(ctx.settings);
 }

@@ -24,5 +24,6 @@ void applySyzygyPathChange();
 
 // Engine thread, at the start of every think: carries out the pending option
 // changes (priority, hash size, book, bitbases, Syzygy tables) and any hash-clear request,
-// and hands the search its settings (the move overhead among them).
+// and hands the search its settings (the move overhead among them, and the
+// forms the GUI's protocol asks for).
 void applyOptionChanges(EngineContext& ctx);

@@ -10,6 +10,7 @@
 #include "base/gui_link.h"
 #include "base/options.h"
 #include "base/text.h"
+#include "engine/answer.h"
 #include "engine/commands.h"
 #include "engine/context.h"
 #include "engine/mailbox.h"
@@ -77,7 +78,7 @@ EngineContext& benchEngine() {
     startClock();
     mailboxInit(engineCommands);
     setOptionCheck(Option::kOwnBook, false);
-    ctx->status.engineState = kIdle;
+    ctx->settings.mode = kIdle;
     guiLink.protocol = kXboard2;
     ttAllocateMegabytes(kBenchHashMegabytes);
     return *ctx;
@@ -90,7 +91,7 @@ BenchResult benchSearch(EngineContext& ctx, const char* fen, int depth) {
     for (MoveEntry& e : ctx.worker.prevPV) e = MoveEntry{};
     ctx.limits.depthLimit = depth;
     ctx.limits.nodeLimit = 0;
-    ctx.status.postEnabled = ctx.ponderEnabled = ctx.drawOffered = false;
+    ctx.settings.showThinking = ctx.ponderEnabled = ctx.drawOffered = false;
     ctx.resign = false;
     std::fflush(stdout);
     int saved = dup(STDOUT_FILENO);
@@ -104,7 +105,7 @@ BenchResult benchSearch(EngineContext& ctx, const char* fen, int depth) {
     close(saved);
     close(null);
     int played = ctx.worker.pos.game.historyLength;
-    if (played > 0) moveToText(ctx.worker.pos.game.gameMoves[played - 1].move, r.move);
+    if (played > 0) moveToText(ctx.worker.pos.game.gameMoves[played - 1].move, r.move, guiCastlingNotation());
     return r;
 }
 

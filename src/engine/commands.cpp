@@ -35,7 +35,7 @@ QUILLON_ENGINE_HANDLER(cmdAbort) {
 }
 
 QUILLON_ENGINE_HANDLER(cmdHint) {
-    if (fthinking && ctx.status.engineState == kPondering && ctx.ponderMoveText[0]) guiSend("Hint: %s", ctx.ponderMoveText);
+    if (fthinking && ctx.settings.mode == kPondering && ctx.ponderMoveText[0]) guiSend("Hint: %s", ctx.ponderMoveText);
     return released();
 }
 
@@ -45,12 +45,12 @@ QUILLON_ENGINE_HANDLER(cmdBk) {
 }
 
 QUILLON_ENGINE_HANDLER(cmdPost) {
-    ctx.status.postEnabled = true;
+    ctx.settings.showThinking = true;
     return released();
 }
 
 QUILLON_ENGINE_HANDLER(cmdNopost) {
-    ctx.status.postEnabled = false;
+    ctx.settings.showThinking = false;
     return released();
 }
 
@@ -73,7 +73,7 @@ QUILLON_ENGINE_HANDLER(cmdPonder) {
 // Ends a ponder search (the repeated command then turns pondering off); a
 // search for the engine's own move goes on and plays it.
 QUILLON_ENGINE_HANDLER(cmdNoponder) {
-    if (fthinking && ctx.status.engineState == kPondering) return 1;
+    if (fthinking && ctx.settings.mode == kPondering) return 1;
     ctx.ponderEnabled = false;
     return released();
 }
@@ -85,7 +85,7 @@ QUILLON_ENGINE_HANDLER(cmdResult) { return deferOrRelease(fthinking); }
 QUILLON_ENGINE_HANDLER(cmdSd) {
     ctx.limits.depthLimit = static_cast<int32_t>(number(tokens[1]));
     bool depthDone = ctx.limits.depthLimit > 0 && ctx.worker.iterDepth > ctx.limits.depthLimit;
-    if (fthinking && ctx.status.engineState == kThinking && depthDone) moveNow(ctx.main);
+    if (fthinking && ctx.settings.mode == kThinking && depthDone) moveNow(ctx.main);
     return released();
 }
 
@@ -202,7 +202,7 @@ QUILLON_ENGINE_HANDLER(cmdSearchmoves) {
 QUILLON_ENGINE_HANDLER(cmdEndOfInput) {
     ctx.inputEnded = true;
     ctx.ponderEnabled = false;
-    if (fthinking && ctx.status.engineState != kThinking) return 1;
+    if (fthinking && ctx.settings.mode != kThinking) return 1;
     if (fthinking) moveNow(ctx.main);
     return released();
 }

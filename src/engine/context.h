@@ -6,16 +6,12 @@
 #include "search/worker.h"
 
 // EngineContext: the engine thread's one record. Created value-initialized
-// (zero-filled, but for the defaults its records give their fields) at
-// start-up, never freed. The engine thread owns it; during a
-// search the helper threads also reach into `pool`: each searches with its
-// own helper record and publishes its node count there, and they read the
-// main worker's depth, `limits` and the flags of `stop` (the shared ones atomic).
+// at start-up (zero-filled but for its member initialisers), never freed.
+// Who owns and who reads each part is written in ARCHITECTURE.md.
 //
 //   limits           the limits of the next or running search (go, sd, sn, searchmoves, mate)
 //   timeControl      the time control and the clocks (level, st, movetime, time, otim, the clocks of a go)
-//   settings         the options the search obeys, filled at every think
-//   status           the engine's state and xboard's post switch
+//   settings         what the search is for and the options and forms it obeys
 //   stop             the stop flags every worker of the search reads
 //   main             the main worker's own record: its clock, stop rule, reports, lines
 //   worker           the main searching worker; its position is the game's
@@ -39,7 +35,6 @@ struct EngineContext {
     SearchLimits limits;
     TimeControl timeControl;
     SearchSettings settings;
-    EngineStatus status;
     StopFlags stop;
     MainSearch main;
     SearchWorker worker;

@@ -47,7 +47,7 @@ void perftCommand(EngineContext& ctx, int maxDepth) {
     PlyRecord* root = ctx.worker.pos.ply;
     if (maxDepth > kMaxPerftDepth) maxDepth = kMaxPerftDepth;
     for (int depth = 1; depth <= maxDepth; ++depth) {
-        ctx.status.engineState = kAnalysing;
+        ctx.settings.mode = kAnalysing;
         ctx.stop.stopRequest = false;
         ctx.stop.timeUp = false;
         const int64_t start = msClock();
@@ -65,5 +65,5 @@ void perftCommand(EngineContext& ctx, int maxDepth) {
         // and no deeper count follows.
         if (ctx.stop.stopRequest || ctx.stop.timeUp) break;
     }
-    ctx.status.engineState = kIdle;
+    ctx.settings.mode = kIdle;
 }

@@ -124,7 +124,7 @@ bool parseArgument(ArgCursor& args, StartupSettings& settings) {
         std::exit(1);
     }
     setFixedMoveTime(ctx.timeControl, static_cast<int32_t>(settings.profileTime));
-    ctx.status.postEnabled = false;
+    ctx.settings.showThinking = false;
     ctx.ponderEnabled = false;
     guiDebug("Profile for %ld sec", settings.profileTime / 1000);
     thinkDriver(ctx, SearchKind::kPlay);
@@ -180,7 +180,6 @@ void connectEngine(EngineContext& ctx) {
     ctx.worker.pool = &ctx.pool;
     ctx.worker.main = &ctx.main;
     ctx.main.settings = &ctx.settings;
-    ctx.main.engine = &ctx.status;
     ctx.main.hooks = SearchHooks{pollEngine, &ctx};
     ctx.main.strength.random = randomSeed();
 }
@@ -223,10 +222,10 @@ EngineContext* startupConfigure(int argc, char** argv) {
         book_open(ctx->book, settings.bookFile);
     }
     startClock();
-    ctx->status.engineState = kIdle;
+    ctx->settings.mode = kIdle;
     initEG(bitbaseSettings());
     setBoard(ctx->worker.pos, kStartFen);
-    ctx->status.postEnabled = ctx->ponderEnabled = false;
+    ctx->settings.showThinking = ctx->ponderEnabled = false;
     ctx->limits.nodeLimit = 0;
     ctx->limits.depthLimit = 0;
     setFixedMoveTime(ctx->timeControl, kStartClock);

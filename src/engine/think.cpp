@@ -41,7 +41,7 @@ void reportBookMove(EngineContext& ctx, const char* move) {
     char text[8];
     uciMoveText(move, text, sizeof text);
     int32_t score = -settledScore(ctx.worker);
-    sendSearchLine(1, 1, score, msClock() - ctx.main.deadlines.searchStart, 0, kReportExact, text);
+    sendSearchLine(ctx.settings.form, 1, 1, score, msClock() - ctx.main.deadlines.searchStart, 0, kReportExact, text);
 }
 
 // Plays a book move when one applies; true when it did. A GUI that asks for
@@ -54,7 +54,7 @@ bool playBookMove(EngineContext& ctx, SearchResult& result) {
     Move move;
     if (!bookMove(ctx, &move)) return false;
     char text[8];
-    moveToText(move, text);
+    moveToText(move, text, guiCastlingNotation());
     if (!FAdvance(ctx.worker.pos, text)) return false;
     std::snprintf(result.best, sizeof result.best, "%s", text);
     result.ponder[0] = 0;
@@ -111,8 +111,8 @@ void resignGame(const EngineContext& ctx) {
 // meanwhile ends the search as stopped.
 void holdAnswer(EngineContext& ctx, SearchOutcome& outcome) {
     const StopFlags& stop = ctx.stop;
-    if (guiLink.protocol == kUci && ctx.status.engineState == kAnalysing) awaitHelpers(ctx.pool, ctx.stop);
-    while (guiLink.protocol == kUci && ctx.status.engineState == kAnalysing && !stop.stopRequest) waitCommand(ctx);
+    if (guiLink.protocol == kUci && ctx.settings.mode == kAnalysing) awaitHelpers(ctx.pool, ctx.stop);
+    while (guiLink.protocol == kUci && ctx.settings.mode == kAnalysing && !stop.stopRequest) waitCommand(ctx);
     if (ctx.stop.stopRequest) outcome.end = kSearchStopped;
 }
 
@@ -138,16 +138,17 @@ bool startPondering(EngineContext& ctx, const SearchResult& result) {
     char san[kSanTextSize] = "";
     for (MoveEntry* entry = root->listStart; entry < root[1].listStart; entry++) {
         char text[8];
-        if (std::strcmp(moveToText(entry->move, text), result.ponder) == 0) moveSan(ctx.worker, root, entry->move, san);
+        if (std::strcmp(moveToText(entry->move, text, guiCastlingNotation()), result.ponder) == 0)
+            moveSan(ctx.worker, root, entry->move, san);
     }
     std::snprintf(ctx.ponderMoveText, sizeof ctx.ponderMoveText, "%s", result.ponder);
     if (!FAdvance(pos, result.ponder)) {
         ctx.ponderMoveText[0] = 0;
         return false;
     }
-    if (ctx.status.postEnabled) guiSend("Hint: %s", san);
-    guiDebug("switching to ponder mode, previous mode was=%d", ctx.status.engineState);
-    ctx.status.engineState = kPondering;
+    if (ctx.settings.showThinking) guiSend("Hint: %s", san);
+    guiDebug("switching to ponder mode, previous mode was=%d", ctx.settings.mode);
+    ctx.settings.mode = kPondering;
     return true;
 }
 
@@ -157,9 +158,9 @@ bool startPondering(EngineContext& ctx, const SearchResult& result) {
 bool finishSearch(EngineContext& ctx, const SearchOutcome& outcome, SearchResult& result, bool drawAnnounced) {
     Position& pos = ctx.worker.pos;
     PlyRecord* root = pos.ply;
-    if (outcome.best) moveToText(outcome.best, result.best);
-    if (outcome.ponder) moveToText(outcome.ponder, result.ponder);
-    if (outcome.end == kSearchStopped || ctx.status.engineState != kThinking) return false;
+    if (outcome.best) moveToText(outcome.best, result.best, guiCastlingNotation());
+    if (outcome.ponder) moveToText(outcome.ponder, result.ponder, guiCastlingNotation());
+    if (outcome.end == kSearchStopped || ctx.settings.mode != kThinking) return false;
     bool endedByItself = outcome.end == kSearchFinished;
     if (!result.best[0]) {
         if (endedByItself && outcome.score == kMatedAtRoot)
@@ -195,13 +196,13 @@ bool finishSearch(EngineContext& ctx, const SearchOutcome& outcome, SearchResult
 void fallbackMove(SearchWorker& worker, SearchResult& result) {
     if (result.best[0]) return;
     if (worker.rootMoves.count > 0) {
-        moveToText(worker.rootMoves.moves[0].move, result.best);
+        moveToText(worker.rootMoves.moves[0].move, result.best, guiCastlingNotation());
         return;
     }
     PlyRecord* root = worker.pos.ply;
     MoveEntry* end = genAllMoves(worker.pos, root);
     if (end != root->listStart)
-        moveToText(root->listStart[0].move, result.best);
+        moveToText(root->listStart[0].move, result.best, guiCastlingNotation());
     else
         std::snprintf(result.best, sizeof result.best, "0000");
 }
@@ -213,10 +214,10 @@ void finalStep(EngineContext& ctx, SearchResult& result) {
         sendBestMove(result.best, result.ponder);
     }
     sendFinalStats(ctx.worker);
-    if (ctx.status.engineState == kPondering) undoLastMove(ctx.worker.pos);
-    ctx.analysisEnded = ctx.status.engineState == kAnalysing && !ctx.stop.stopRequest;
+    if (ctx.settings.mode == kPondering) undoLastMove(ctx.worker.pos);
+    ctx.analysisEnded = ctx.settings.mode == kAnalysing && !ctx.stop.stopRequest;
     ctx.analysisTime = msClock() - ctx.main.deadlines.searchStart;
-    ctx.status.engineState = kIdle;
+    ctx.settings.mode = kIdle;
 }
 
 // Under UCI the position stays as the GUI set it: the moves the engine
@@ -230,7 +231,7 @@ void takeBackEngineMoves(EngineContext& ctx, int32_t historyLength) {
 
 void thinkDriver(EngineContext& ctx, SearchKind kind) {
     applyOptionChanges(ctx);
-    ctx.status.engineState = kind == SearchKind::kAnalyse ? kAnalysing : kThinking;
+    ctx.settings.mode = kind == SearchKind::kAnalyse ? kAnalysing : kThinking;
     ctx.stop.stopRequest = false;
     ctx.analysisEnded = false;
     int32_t historyLength = ctx.worker.pos.game.historyLength;
@@ -238,7 +239,7 @@ void thinkDriver(EngineContext& ctx, SearchKind kind) {
     for (;;) {
         startPass(ctx.worker);
         bool drawAnnounced = false;
-        if (ctx.status.engineState == kThinking) {
+        if (ctx.settings.mode == kThinking) {
             allocateTime(ctx, false);
             drawAnnounced = checkGameDraw(ctx.worker.pos);
             if (playBookMove(ctx, result)) break;

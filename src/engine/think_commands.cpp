@@ -22,14 +22,14 @@ int32_t readClock(const char* text) { return static_cast<int32_t>(readNumber(tex
 
 // Turns the running search into a timed one under the clocks in force.
 void startTimedSearch(EngineContext& ctx, bool ponderHit) {
-    ctx.status.engineState = kThinking;
+    ctx.settings.mode = kThinking;
     allocateTime(ctx, ponderHit);
 }
 
 // Whether a think with a move that arrives during a search is the move the
 // engine ponders on; turns the search into a timed one.
 bool checkPonderHit(EngineContext& ctx, const char* move) {
-    if (ctx.status.engineState == kPondering && strcasecmp(ctx.ponderMoveText, move) == 0) {
+    if (ctx.settings.mode == kPondering && strcasecmp(ctx.ponderMoveText, move) == 0) {
         startTimedSearch(ctx, true);
         return true;
     }

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "base/clock.h"
-#include "base/gui_link.h"
 #include "base/output.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -34,7 +33,8 @@ constexpr int32_t kXboardMate = 100000;
 constexpr int32_t kInfoInterval = 1000;      // ms between two UCI info lines, and two current lines
 constexpr int32_t kCurrMoveDelay = 1500;     // ms a search runs before it names the root move it searches
 
-bool uciProtocol() { return guiLink.protocol == kUci; }
+// Whether the main worker's lines go out as UCI's info lines.
+bool uciReports(const SearchWorker& worker) { return worker.main->settings->form == ReportForm::kUciInfo; }
 
 // Whether a reported score is a mate; a bound beyond the mate scores (the
 // search's infinity) is none and goes out as the number it is.
@@ -57,8 +57,8 @@ void appendWord(char* line, size_t* used, const char* word) {
 
 // The text of the variation's move from the record, the root's or a later
 // one (SAN under xboard, coordinates under UCI).
-const char* moveText(Position& pos, PlyRecord* record, const MoveEntry& step, char* text) {
-    if (uciProtocol()) return uciMoveText(moveToText(step.move, text), text, kSanTextSize);
+const char* moveText(ReportForm form, Position& pos, PlyRecord* record, const MoveEntry& step, char* text) {
+    if (form == ReportForm::kUciInfo) return uciMoveText(moveToText(step.move, text), text, kSanTextSize);
     if (record != pos.ply) genAllMoves(pos, record);
     SanRecord san;
     prepareSan(pos, record, &step, san);
@@ -81,7 +81,7 @@ void variationText(SearchWorker& worker, char* line) {
         PlyRecord* record = &pos.ply[i];
         const MoveEntry& step = root.pv[i];
         char text[kSanTextSize];
-        if (!gameOver) appendWord(line, &used, moveText(pos, record, step, text));
+        if (!gameOver) appendWord(line, &used, moveText(worker.main->settings->form, pos, record, step, text));
         if (step.score == kQuiesceMark) fullWidth = false;
         if (fullWidth && !ttProbe(worker, record)) ttStore(worker, record, kHintDepth, step.move, 0, -kInfinity, kInfinity, i + 1);
         makeMove(pos, record, step.move);
@@ -112,11 +112,11 @@ void reportRootLine(SearchWorker& worker, int depth, int32_t score, int bound, i
 
 void sendRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv) {
     const MainSearch& main = *worker.main;
-    if (!main.engine->postEnabled && !uciProtocol()) return;
+    if (!main.settings->showThinking && !uciReports(worker)) return;
     char line[kLineSize];
     variationText(worker, line);
     guiPrint("\n");
-    sendSearchLine(depth, worker.selDepth, shownRootScore(worker, score), msClock() - main.deadlines.searchStart, searchNodes(worker), bound,
+    sendSearchLine(main.settings->form, depth, worker.selDepth, shownRootScore(worker, score), msClock() - main.deadlines.searchStart, searchNodes(worker), bound,
                    line, multiPv);
 }
 
@@ -139,11 +139,11 @@ void uciScoreText(int32_t score, int bound, char* text, size_t size) {
 
 }  // namespace
 
-void sendSearchLine(int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,
+void sendSearchLine(ReportForm form, int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,
                     const char* variation, int multiPv) {
     long long elapsed = static_cast<long long>(elapsedMs);
     unsigned long long nodeCount = (unsigned long long)nodes;
-    if (!uciProtocol()) {
+    if (form == ReportForm::kThinkingLines) {
         guiSend("%d %d %lld %llu %s", depth, xboardScore(score), elapsed / 10, nodeCount, variation);
         if (bound == kReportFailHigh) guiSend("++");
         if (bound == kReportFailLow) guiSend("--");
@@ -158,7 +158,7 @@ void sendSearchLine(int depth, int selDepth, int32_t score, int64_t elapsedMs, u
 }
 
 void sendInfoLine(SearchWorker& worker, bool force) {
-    if (!uciProtocol()) return;
+    if (!uciReports(worker)) return;
     int64_t now = msClock();
     MainSearch& main = *worker.main;
     if (now <= main.timers.nextInfoTime && !force) return;
@@ -172,14 +172,14 @@ void sendInfoLine(SearchWorker& worker, bool force) {
 }
 
 void sendCurrMove(SearchWorker& worker) {
-    if (!worker.main || !uciProtocol() || msClock() - worker.main->deadlines.searchStart <= kCurrMoveDelay) return;
+    if (!worker.main || !uciReports(worker) || msClock() - worker.main->deadlines.searchStart <= kCurrMoveDelay) return;
     char text[kMoveTextSize];
     uciMoveText(worker.main->current.text, text, sizeof text);
     guiSend("info currmove %s currmovenumber %d", text, worker.main->current.number);
 }
 
 void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
-    if (!uciProtocol() || !worker.main->settings->showCurrLine) return;
+    if (!uciReports(worker) || !worker.main->settings->showCurrLine) return;
     int64_t now = msClock();
     ReportTimers& timers = worker.main->timers;
     if (now <= timers.nextCurrLineTime) return;
@@ -197,7 +197,7 @@ void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
 }
 
 void sendDepth(SearchWorker& worker) {
-    if (uciProtocol()) guiSend("info depth %d", worker.iterDepth);
+    if (uciReports(worker)) guiSend("info depth %d", worker.iterDepth);
 }
 
 void sendSearchStats(const SearchWorker& worker) {

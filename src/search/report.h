@@ -24,9 +24,13 @@ void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv);
 // the bookkeeping of a new best line: for a line chosen after the search.
 void sendRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv);
 
+// The form of the search's lines, as the GUI's protocol wants them:
+// xboard's thinking lines or UCI's info lines.
+enum class ReportForm : uint8_t { kThinkingLines, kUciInfo };
+
 // One thinking line (xboard) or "info depth" line (UCI); a UCI line of a
 // search with several lines names its rank ("multipv N") when `multiPv` > 0.
-void sendSearchLine(int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,
+void sendSearchLine(ReportForm form, int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,
                     const char* variation, int multiPv = 0);
 
 // UCI only: time, nodes, speed, table use; at most once a second unless forced.

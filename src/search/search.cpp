@@ -256,7 +256,7 @@ bool countNodeAndPoll(SearchWorker& worker, PlyRecord* record) {
     worker.main->hooks.poll(worker.main->hooks.owner);
     checkTime(worker);
     if (searchStopped(worker)) return true;
-    int32_t state = worker.main->engine->engineState;
+    SearchMode state = worker.main->settings->mode;
     if (state == kThinking || state == kAnalysing) sendCurrLine(worker, record);
     return false;
 }

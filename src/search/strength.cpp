@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "base/gui_link.h"
 #include "base/options.h"
 #include "base/random.h"
 #include "search/report.h"
@@ -77,7 +76,8 @@ int drawChoice(StrengthWork& work) {
 }  // namespace
 
 bool strengthApplies(const MainSearch& main) {
-    return main.settings->strength.limited && (main.engine->engineState != kAnalysing || guiLink.protocol == kUci);
+    const SearchSettings& settings = *main.settings;
+    return settings.strength.limited && (settings.mode != kAnalysing || settings.strength.inAnalysis);
 }
 
 void beginStrengthPass(SearchWorker& worker) {
@@ -124,7 +124,7 @@ int drawStrengthChoice(SearchWorker& worker) {
 
 int64_t strengthPaceDeadline(const SearchWorker& worker) {
     const MainSearch& main = *worker.main;
-    if (!strengthApplies(main) || main.engine->engineState != kThinking) return 0;
+    if (!strengthApplies(main) || main.settings->mode != kThinking) return 0;
     const SearchLimits& limits = *worker.limits;
     if (limits.depthLimit > 0 || limits.nodeLimit > 0 || limits.mateLimit > 0) return 0;
     int64_t budget = main.deadlines.softDeadline - main.deadlines.searchStart;

@@ -16,11 +16,13 @@ struct SearchWorker;
 // of the time a full search would have taken has passed.
 
 // StrengthSettings: the level the engine plays at, from the engine layer.
-//   limited   play at the level ("UCI_LimitStrength"); off: full strength
-//   elo       the level ("UCI_Elo")
+//   limited      play at the level ("UCI_LimitStrength"); off: full strength
+//   elo          the level ("UCI_Elo")
+//   inAnalysis   the level holds in an analysis too (UCI), not in play alone (xboard)
 struct StrengthSettings {
     bool limited;
     int32_t elo;
+    bool inAnalysis;
 };
 
 // Root lines a limited search keeps to choose from.
@@ -41,9 +43,8 @@ struct StrengthWork {
     uint64_t random;
 };
 
-// Whether the search about to run (or running) plays at a level: every
-// search but an xboard analysis, when the level is on. UCI's go ponder and
-// go infinite are one kind of search, so both are limited.
+// Whether the search about to run (or running) plays at a level: when the
+// level is on, every search but an analysis the level does not hold in.
 bool strengthApplies(const MainSearch& main);
 
 // Pass set-up, after the first poll is set: the node budget and temperature

@@ -207,7 +207,7 @@ void startPass(SearchWorker& worker) {
     worker.stop->timeUp = false;
     main.deadlines.searchStart = msClock();
     const GameRecord& game = worker.pos.game;
-    bool expectedReply = main.engine->engineState == kThinking && game.historyLength > 0 &&
+    bool expectedReply = main.settings->mode == kThinking && game.historyLength > 0 &&
                          game.gameMoves[game.historyLength - 1].move == worker.prevPV[2].move;
     worker.plies[0].pvLength = 0;
     if (expectedReply)
@@ -282,7 +282,7 @@ void iterate(SearchWorker& worker) {
         main.lastBound = kReportExact;
         if (score == kMateInOne || score == kMatedAtRoot) return;
         if (mateLimitReached(limits, score)) return;
-        int state = main.engine->engineState;
+        SearchMode state = main.settings->mode;
         if (score == previousScore && score > kLongMate && state != kAnalysing) return;
         bool singleMove = worker.rootMoves.count == 1 && d >= 6;
         if (singleMove && state == kThinking) return;

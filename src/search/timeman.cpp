@@ -25,7 +25,7 @@ void moveNow(MainSearch& main) {
 
 bool checkHardDeadline(SearchWorker& worker) {
     const MainSearch& main = *worker.main;
-    if (worker.iterDepth == 1 || main.engine->engineState != kThinking) return false;
+    if (worker.iterDepth == 1 || main.settings->mode != kThinking) return false;
     if (msClock() < main.deadlines.hardDeadline) return false;
     endAtHardDeadline(worker);
     return true;
@@ -35,7 +35,7 @@ void checkTime(SearchWorker& worker) {
     if (worker.iterDepth == 1) return;
     const MainSearch& main = *worker.main;
     int64_t now = msClock();
-    int32_t state = main.engine->engineState;
+    SearchMode state = main.settings->mode;
     if (state == kPondering || state == kIdle) return;
     sendInfoLine(worker, false);
     if (state != kThinking) return;

@@ -6,38 +6,33 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "eval/syzygy.h"
+#include "search/report.h"
 #include "search/strength.h"
 #include "search/tt.h"
 
 struct WorkerPool;
 
 // The records of a search. A search is run by one or more workers: each has
-// a SearchWorker of its own and searches the same root, and all of them
-// share the transposition table (search/tt.h). The engine layer creates every
-// record and hands them down by reference; each has one owner:
-//
-//   SearchLimits     the engine layer: the limits of one search; every worker reads them
-//   SearchSettings   the engine layer: the options the search obeys; the main worker reads them
-//   EngineStatus     the engine layer: its state and xboard's post switch; the main worker reads them
-//   StopFlags        shared: the engine layer and the main worker set them, every worker reads them
-//   MainSearch       the main worker: its clock, stop rule, reports and lines; helpers have none
-//   SearchWorker     each worker its own
-//
-// The engine layer's records are declared here so that the search can read
-// them; they live in its EngineContext (engine/context.h).
-//
-// The one table at file scope is the transposition table (search/tt.cpp),
-// shared by every worker; the search keeps nothing else there.
+// a SearchWorker of its own and searches the same root. The engine layer
+// creates every record and hands them down by reference; who owns each, and
+// who reads it, is written once, in ARCHITECTURE.md ("Who owns each table").
 
-// States of the engine thread (EngineStatus::engineState).
-enum EngineState : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdle = 3 };
+// What a search is for: a move on the clock, an analysis (perft counts as
+// one), pondering on the opponent's time; kIdle while none runs.
+enum SearchMode : int32_t { kThinking = 0, kAnalysing = 1, kPondering = 2, kIdle = 3 };
 
-// SearchSettings: the engine options the search obeys, turned into values by
-// the engine layer at the start of every think.
+// SearchSettings: what the engine layer tells the main worker about the
+// search it runs. Its command handlers set `mode` when a search starts or
+// ends and at a ponder hit, and `showThinking` (xboard's post and nopost)
+// at any time, also while the search polls; the rest they fill at the start
+// of every think from the options and the GUI's protocol.
+//   mode           what the search is for
+//   showThinking   xboard: send thinking lines
+//   form           the form of its lines
 //   showCurrLine   UCI: send "info currline" lines ("UCI_ShowCurrLine")
 //   moveOverhead   ms kept off every clock deadline for the way of the move to the GUI ("Move Overhead")
 //   multiPv        root lines searched with full windows and reported ("MultiPV"; 0 or 1: one)
-//   strength       the playing level ("UCI_LimitStrength", "UCI_Elo")
+//   strength       the playing level ("UCI_LimitStrength", "UCI_Elo") and where it applies
 //   syzygy         how the Syzygy tables are probed
 struct SyzygySettings {
     int32_t probeDepth;  // least remaining depth of a probed node ("SyzygyProbeDepth")
@@ -46,6 +41,9 @@ struct SyzygySettings {
 };
 
 struct SearchSettings {
+    SearchMode mode;
+    bool showThinking;
+    ReportForm form;
     bool showCurrLine;
     int32_t moveOverhead;
     int32_t multiPv;
@@ -77,15 +75,6 @@ struct SearchLimits {
     int32_t mateLimit;
     Move searchMoves[kMaxRootMoves];
     int32_t searchMoveCount;
-};
-
-// EngineStatus: what the engine layer tells the main worker about itself; its
-// command handlers change it, also while the search polls.
-//   engineState   0 thinking, 1 analysing (and perft), 2 pondering, 3 idle
-//   postEnabled   xboard: send thinking lines
-struct EngineStatus {
-    int32_t engineState;
-    bool postEnabled;
 };
 
 // StopFlags: one set for all the workers of a search.
@@ -290,7 +279,7 @@ struct SearchPly {
 
 // MainSearch: what only the main worker keeps. Created zero-filled by the
 // engine layer, which points it at its own records once.
-//   settings, engine      the engine layer's records, read only
+//   settings              the engine layer's record, read only
 //   hooks                 the way up to the engine layer
 //   deadlines, stopRule, timers, current   as above
 //   lastScore, lastBound  last reported variation (bound 0 exact, 1 fail high, 2 fail low)
@@ -299,7 +288,6 @@ struct SearchPly {
 //   strength              the node budget and the move choice of a limited search
 struct MainSearch {
     const SearchSettings* settings;
-    const EngineStatus* engine;
     SearchHooks hooks;
     Deadlines deadlines;
     StopRule stopRule;

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "base/gui_link.h"
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/notation.h"
@@ -132,16 +131,14 @@ TEST(Chess960, CastlingIsWrittenAndReadInBothNotations) {
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RN3RK1 b kq - 1 1"},
     };
     Chess960Scope scope;
-    const Protocol protocol = guiLink.protocol;
     for (const CastlingText& c : cases) {
-        for (Protocol written : {kUci, kXboard2}) {
-            guiLink.protocol = written;
-            const char* text = written == kUci ? c.uci : c.xboard;
+        for (CastlingNotation written : {CastlingNotation::kKingTakesRook, CastlingNotation::kCastlingWords}) {
+            const char* text = written == CastlingNotation::kKingTakesRook ? c.uci : c.xboard;
             for (const char* given : {c.uci, c.xboard}) {
                 Position& pos = setUp(c.fen);
                 ASSERT_EQ(FAdvance(pos, given), 1) << c.fen << " " << given;
                 char buffer[8];
-                EXPECT_STREQ(moveToText(pos.game.gameMoves[0].move, buffer), text) << c.fen;
+                EXPECT_STREQ(moveToText(pos.game.gameMoves[0].move, buffer, written), text) << c.fen;
                 std::string after = toFen(pos, pos.ply);
                 EXPECT_EQ(after.substr(0, after.find(' ')), std::string(c.after).substr(0, after.find(' '))) << c.fen;
                 undoLastMove(pos);
@@ -149,7 +146,6 @@ TEST(Chess960, CastlingIsWrittenAndReadInBothNotations) {
             }
         }
     }
-    guiLink.protocol = protocol;
 }
 
 // In standard chess castling stays the king's two-square move, and the king

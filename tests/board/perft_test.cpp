@@ -93,7 +93,7 @@ TEST(Perft, CounterStopsWhenAStopIsRequested) {
     ctx.worker.nodeCount = 0;
     ctx.worker.nextPoll = 0;
     ctx.stop.stopRequest = true;
-    ctx.status.engineState = kIdle;
+    ctx.settings.mode = kIdle;
     EXPECT_EQ(perftSearch(ctx, ctx.worker.pos.ply, 3), 0u);
     ctx.stop.stopRequest = false;
 }
@@ -107,7 +107,7 @@ TEST(Perft, CommandPrintsOneLinePerDepth) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], "1\t0.0 \t         20          1k");
     EXPECT_EQ(out[1], "2\t0.0 \t        400          1k");
-    EXPECT_EQ(ctx.status.engineState, kIdle);
+    EXPECT_EQ(ctx.settings.mode, kIdle);
     EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
 }
 

@@ -9,17 +9,16 @@
 
 namespace {
 
-std::string searchLine(Protocol protocol, int32_t score, int bound) {
-    guiLink.protocol = protocol;
+std::string searchLine(ReportForm form, int32_t score, int bound) {
     testing::internal::CaptureStdout();
-    sendSearchLine(7, 12, score, 1234, 56789, bound, "e2e4 e7e5");
+    sendSearchLine(form, 7, 12, score, 1234, 56789, bound, "e2e4 e7e5");
     return testing::internal::GetCapturedStdout();
 }
 
 TEST(SearchLine, XboardThinkingLines) {
-    EXPECT_EQ(searchLine(kXboard2, 25, kReportExact), "7 25 123 56789 e2e4 e7e5\n");
-    EXPECT_EQ(searchLine(kXboard1, 25, kReportFailHigh), "7 25 123 56789 e2e4 e7e5\n++\n");
-    EXPECT_EQ(searchLine(kXboard2, -40, kReportFailLow), "7 -40 123 56789 e2e4 e7e5\n--\n");
+    EXPECT_EQ(searchLine(ReportForm::kThinkingLines, 25, kReportExact), "7 25 123 56789 e2e4 e7e5\n");
+    EXPECT_EQ(searchLine(ReportForm::kThinkingLines, 25, kReportFailHigh), "7 25 123 56789 e2e4 e7e5\n++\n");
+    EXPECT_EQ(searchLine(ReportForm::kThinkingLines, -40, kReportFailLow), "7 -40 123 56789 e2e4 e7e5\n--\n");
 }
 
 // xboard's convention for mates: 100000 + N for a mate in N moves, -100000 - N when mated in N.
@@ -32,10 +31,10 @@ TEST(SearchLine, XboardMateScores) {
         {-32767, -100000}, {31999, 31999}, {-31999, -31999}, {-40000, -40000},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(searchLine(kXboard2, row.score, kReportExact),
+        EXPECT_EQ(searchLine(ReportForm::kThinkingLines, row.score, kReportExact),
                   std::to_string(7) + " " + std::to_string(row.shown) + " 123 56789 e2e4 e7e5\n")
             << row.score;
-    EXPECT_EQ(searchLine(kXboard1, 32766, kReportFailHigh), "7 100001 123 56789 e2e4 e7e5\n++\n");
+    EXPECT_EQ(searchLine(ReportForm::kThinkingLines, 32766, kReportFailHigh), "7 100001 123 56789 e2e4 e7e5\n++\n");
 }
 
 TEST(SearchLine, UciScores) {
@@ -59,22 +58,19 @@ TEST(SearchLine, UciScores) {
         {40000, kReportFailHigh, " score cp 40000 lowerbound time "},
     };
     for (const Row& row : rows) {
-        std::string line = searchLine(kUci, row.score, row.bound);
+        std::string line = searchLine(ReportForm::kUciInfo, row.score, row.bound);
         EXPECT_EQ(line.rfind("info depth 7 seldepth 12 ", 0), 0u) << line;
         EXPECT_NE(line.find(row.text), std::string::npos) << row.score << ": " << line;
         EXPECT_NE(line.find("time 1234 nodes 56789 pv e2e4 e7e5\n"), std::string::npos) << line;
         EXPECT_EQ(line.find("  "), std::string::npos) << "one blank between words: " << line;
     }
-    guiLink.protocol = kXboard2;
 }
 
 TEST(SearchLine, UciLineOfASearchWithSeveralLines) {
-    guiLink.protocol = kUci;
     testing::internal::CaptureStdout();
-    sendSearchLine(7, 12, 25, 1234, 56789, kReportExact, "e2e4 e7e5", 2);
+    sendSearchLine(ReportForm::kUciInfo, 7, 12, 25, 1234, 56789, kReportExact, "e2e4 e7e5", 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "info depth 7 seldepth 12 multipv 2 score cp 25 time 1234 nodes 56789 pv e2e4 e7e5\n");
-    guiLink.protocol = kXboard2;
 }
 
 std::string bestMove(Protocol protocol, const char* best, const char* ponder) {
@@ -115,7 +111,7 @@ TEST(InfoLines, OnlyUnderUci) {
     sendInfoLine(ctx.worker, true);
     sendDepth(ctx.worker);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    guiLink.protocol = kUci;
+    ctx.settings.form = ReportForm::kUciInfo;
     testing::internal::CaptureStdout();
     sendInfoLine(ctx.worker, true);
     sendInfoLine(ctx.worker, false);  // within the second: nothing
@@ -129,7 +125,7 @@ TEST(InfoLines, OnlyUnderUci) {
     EXPECT_GE(elapsed, 50);
     EXPECT_EQ(nps, 1000ull * 1000 / unsigned(elapsed)) << out;
     EXPECT_NE(out.find("info depth 3\n"), std::string::npos) << out;
-    guiLink.protocol = kXboard2;
+    ctx.settings.form = ReportForm::kThinkingLines;
 }
 
 TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
@@ -150,7 +146,7 @@ TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
     ctx.worker.plies[0].pv[1] = {moves[1], 0};
     ctx.worker.plies[0].pv[2] = {moves[2], kQuiesceMark};
     ctx.worker.plies[0].depth = 4;
-    ctx.status.postEnabled = true;
+    ctx.settings.showThinking = true;
     ctx.main.deadlines.searchStart = msClock();
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 5, 31, kReportExact);
@@ -166,7 +162,7 @@ TEST(ReportPV, XboardSanAndTableHintsForTheFullWidthPart) {
     EXPECT_EQ(ttProbe(ctx.worker, &third), nullptr) << "the quiescence move is not stored";
 
     // Nothing is printed without "post" under xboard, but the score is still taken.
-    ctx.status.postEnabled = false;
+    ctx.settings.showThinking = false;
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 5, 44, kReportFailHigh);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -180,7 +176,7 @@ TEST(ReportPV, UciCoordinatesAndMate) {
     Move mate = findMove(ctx, root, "a1a8");
     ctx.worker.plies[0].pvLength = 1;
     ctx.worker.plies[0].pv[0] = {mate, 0};
-    guiLink.protocol = kUci;
+    ctx.settings.form = ReportForm::kUciInfo;
     ctx.main.deadlines.searchStart = msClock();
     ctx.worker.selDepth = 2;
     testing::internal::CaptureStdout();
@@ -188,7 +184,7 @@ TEST(ReportPV, UciCoordinatesAndMate) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("info depth 2 seldepth 2 score mate 1 time "), std::string::npos) << out;
     EXPECT_NE(out.find(" pv a1a8\n"), std::string::npos) << out;
-    guiLink.protocol = kXboard2;
+    ctx.settings.form = ReportForm::kThinkingLines;
 }
 
 // Promotions: lower case in the UCI variation, SAN with "=N" in the thinking line.
@@ -199,13 +195,13 @@ TEST(ReportPV, PromotionInEachProtocol) {
     ctx.worker.plies[0].pv[0] = {findMove(ctx, root, "b7b8N"), 0};
     ASSERT_NE(ctx.worker.plies[0].pv[0].move, 0u);
     ctx.main.deadlines.searchStart = msClock();
-    guiLink.protocol = kUci;
+    ctx.settings.form = ReportForm::kUciInfo;
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 1, 300, kReportExact);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" pv b7b8n\n"), std::string::npos) << out;
-    ctx.status.postEnabled = true;
-    guiLink.protocol = kXboard2;
+    ctx.settings.showThinking = true;
+    ctx.settings.form = ReportForm::kThinkingLines;
     testing::internal::CaptureStdout();
     reportPV(ctx.worker, 1, 300, kReportExact);
     out = testing::internal::GetCapturedStdout();

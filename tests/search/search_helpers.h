@@ -39,7 +39,7 @@ inline EngineContext& engine() {
         mailboxInit(engineCommands);
         setOptionCheck(Option::kOwnBook, false);
         takeOptionChange(Option::kOwnBook);
-        c->status.engineState = kIdle;
+        c->settings.mode = kIdle;
         return c;
     }();
     return *ctx;
@@ -49,14 +49,14 @@ inline EngineContext& engine() {
 inline EngineContext& setUpEngine(const char* fen) {
     EngineContext& ctx = engine();
     setBoard(ctx.worker.pos, fen);
-    ctx.status.engineState = kIdle;
+    ctx.settings.mode = kIdle;
     ctx.stop.stopRequest = ctx.stop.timeUp = false;
     ctx.limits.depthLimit = 0;
     ctx.limits.nodeLimit = 0;
     ctx.limits.mateLimit = 0;
     ctx.limits.searchMoveCount = 0;
     ctx.settings.moveOverhead = 0;
-    ctx.status.postEnabled = false;
+    ctx.settings.showThinking = false;
     ctx.ponderEnabled = false;
     ctx.drawOffered = false;
     ctx.resign = true;

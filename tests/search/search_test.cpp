@@ -239,18 +239,18 @@ TEST(StopRules, AbortPlaysNothing) {
     drainDeferred(ctx);
     EXPECT_EQ(out.output.find("move "), std::string::npos);
     EXPECT_EQ(ctx.worker.pos.game.historyLength, 0);
-    EXPECT_EQ(ctx.status.engineState, kIdle);
+    EXPECT_EQ(ctx.settings.mode, kIdle);
 }
 
 // One playing pass straight through the search, its outcome as it hands it up.
 SearchOutcome playingPass(EngineContext& ctx) {
-    ctx.status.engineState = kThinking;
+    ctx.settings.mode = kThinking;
     testing::internal::CaptureStdout();
     startPass(ctx.worker);
     allocateTime(ctx, false);
     SearchOutcome outcome = runIterations(ctx.worker);
     testing::internal::GetCapturedStdout();
-    ctx.status.engineState = kIdle;
+    ctx.settings.mode = kIdle;
     return outcome;
 }
 
@@ -351,7 +351,7 @@ TEST(Resign, LostPositionsAreResignedWhenAllowed) {
 TEST(Pondering, PondersOnTheExpectedReplyAndTakesItBack) {
     EngineContext& ctx = position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 3);
     ctx.ponderEnabled = true;
-    ctx.status.postEnabled = true;
+    ctx.settings.showThinking = true;
     Outcome out = think(ctx);
     EXPECT_TRUE(hasLine(out.lines, "# switching to ponder mode, previous mode was=0")) << out.output;
     size_t hint = out.output.find("\nHint: ");
@@ -360,7 +360,7 @@ TEST(Pondering, PondersOnTheExpectedReplyAndTakesItBack) {
     EXPECT_LT(move, hint);
     EXPECT_EQ(ctx.worker.pos.game.historyLength, 1) << "the pondered move is taken back";
     EXPECT_EQ(std::strlen(ctx.ponderMoveText), 4u);
-    EXPECT_EQ(ctx.status.engineState, kIdle);
+    EXPECT_EQ(ctx.settings.mode, kIdle);
 }
 
 TEST(Pondering, NotUnderUci) {

@@ -390,7 +390,7 @@ protected:
         ctx->main.deadlines.searchStart = now - 100;
         ctx->main.deadlines.softDeadline = now + 60000;
         ctx->main.deadlines.hardDeadline = now + 120000;
-        ctx->status.engineState = kThinking;
+        ctx->settings.mode = kThinking;
         ctx->worker.iterDepth = 2;
         ctx->main.stopRule.canStop = true;
         ctx->stop.timeUp = false;
@@ -427,8 +427,8 @@ TEST_F(TimeCheckTest, FirstIterationPonderingAndAnalysisAreNeverStopped) {
     ctx->worker.iterDepth = 1;
     EXPECT_FALSE(check());
     ctx->worker.iterDepth = 2;
-    for (int state : {kPondering, kAnalysing, kIdle}) {
-        ctx->status.engineState = state;
+    for (SearchMode state : {kPondering, kAnalysing, kIdle}) {
+        ctx->settings.mode = state;
         EXPECT_FALSE(check()) << state;
     }
 }
