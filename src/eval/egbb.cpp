@@ -190,7 +190,7 @@ int probe_egbb_5men(int player, int whiteKing, int blackKing, int piece1, int sq
         return kEgbbNotFound;
     if (info == tb_DRAW) return 0;
     if (info != tb_WMATE && info != tb_BMATE) return kEgbbNotFound;
-    int win = kEgbbWinScore - int(std::min(plies, 1000u));
+    int win = kEgbbWinScore - int(std::min(plies, unsigned(kEgbbLongestWin)));
     bool whiteWins = info == tb_WMATE;
     return whiteWins == (player == 0) ? win : -win;
 }

@@ -16,6 +16,7 @@
 
 constexpr int kEgbbNotFound = 99999;
 constexpr int kEgbbWinScore = 20000;
+constexpr int kEgbbLongestWin = 1000;  // plies of the longest distance a score tells; longer ones count as this
 
 // Releases any tables loaded before, then loads the Gaviota tables found in
 // `path` with a cache of `cacheSize` bytes. The files there decide the

@@ -5,6 +5,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
+#include "search/tt.h"
 #include "search/tuning.h"
 #include "search/worker.h"
 
@@ -29,9 +30,16 @@ inline EvalPly& evalOf(SearchWorker& worker, const PlyRecord* record) {
     return worker.eval.plies[record - worker.pos.ply];
 }
 
-// Static score of the node's position, evaluated once per node.
+// Static score of the node's position, evaluated once per node. An
+// endgame table's win or loss counts its plies from the node: it is kept
+// counted from the root, as mates are, so that the same win scores the same
+// at whatever ply the search meets it.
 inline int32_t evaluateNode(SearchWorker& worker, const PlyRecord* record) {
-    return evaluate(worker.eval, worker.pos, *record, evalOf(worker, record));
+    EvalPly& evaluation = evalOf(worker, record);
+    if (evaluation.valid && !evaluation.partial) return evaluation.score;  // counted from the root already
+    const int32_t score = scoreFromTable(evaluate(worker.eval, worker.pos, *record, evaluation), plyOf(worker, record));
+    if (evaluation.valid && !evaluation.partial) evaluation.score = score;
+    return score;
 }
 
 // Makes the move from the node, its current move: the child is a new node,

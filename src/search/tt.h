@@ -89,15 +89,17 @@ void ttStore(SearchWorker& worker, const PlyRecord* record, int depth, Move move
 void ttStoreBound(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int bound,
                   int ply);
 
-// Mate scores between the node's and the table's view.
+// Scores that count plies, between the node's view (plies from the root)
+// and the table's (plies from the node); the endgame tables' wins come
+// counted from the node too.
 inline int32_t scoreToTable(int32_t score, int ply) {
-    if (score >= kMateThreshold) return score + ply - 1;
-    if (score <= -kMateThreshold) return score - ply + 1;
+    if (score >= kPlyCountThreshold) return score + ply - 1;
+    if (score <= -kPlyCountThreshold) return score - ply + 1;
     return score;
 }
 inline int32_t scoreFromTable(int32_t score, int ply) {
-    if (score >= kMateThreshold) return score + 1 - ply;
-    if (score <= -kMateThreshold) return score + ply - 1;
+    if (score >= kPlyCountThreshold) return score + 1 - ply;
+    if (score <= -kPlyCountThreshold) return score + ply - 1;
     return score;
 }
 

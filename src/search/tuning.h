@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+#include "eval/egbb.h"
+
 // The search's named numbers, one line each. Scores are centipawns from the
 // side to move's view; the side that is mated at ply p (the root is ply 1)
 // scores p - kMateBase.
@@ -11,6 +14,8 @@ constexpr int32_t kInfinity = 40000;                 // beyond every score: the 
 constexpr int32_t kMateBase = 32768;                 // mated at ply p scores p - kMateBase
 constexpr int32_t kMatedBound = kMateBase - 1;       // ply - kMatedBound: the worst score a node at ply can get
 constexpr int32_t kMateThreshold = 32000;            // scores beyond it (either sign) are mates
+// Scores beyond it (either sign) count plies, mates and the endgame tables' wins and losses alike.
+constexpr int32_t kPlyCountThreshold = kEgbbWinScore - kEgbbLongestWin - kMaxPly;
 constexpr int32_t kMateInOne = kMateBase - 2;        // the side to move mates at once
 constexpr int32_t kMatedAtRoot = 1 - kMateBase;      // the side to move is checkmated
 constexpr int32_t kThreatSignal = -40000;            // a reduced parent must search its move again

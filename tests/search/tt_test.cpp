@@ -147,7 +147,7 @@ TEST_F(TableTest, HintOnlyStoreChangesOnlyAnEmptyMoveAndTheAge) {
     EXPECT_EQ(ttMove(*f), 0x4444u);
 }
 
-TEST_F(TableTest, MateScoresAreStoredRelativeToTheNode) {
+TEST_F(TableTest, PlyCountingScoresAreStoredRelativeToTheNode) {
     // Mate in 3 for the side to move at ply 5.
     PlyRecord a = keyed(1, 0xC0);
     ttStoreBound(ctx->worker, &a, 4, 0, 32758, kBoundExact, 5);
@@ -157,8 +157,14 @@ TEST_F(TableTest, MateScoresAreStoredRelativeToTheNode) {
     ttStoreBound(ctx->worker, &a, 4, 0, -32758, kBoundExact, 5);
     EXPECT_EQ(ttProbe(ctx->worker, &a)->score, -32762);
     EXPECT_EQ(scoreFromTable(-32762, 5), -32758);
-    ttStoreBound(ctx->worker, &a, 4, 0, 31999, kBoundExact, 5);
-    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 31999);
+    // An endgame table's win counts its plies too; an evaluation below them is stored as it is.
+    ttStoreBound(ctx->worker, &a, 4, 0, 19990, kBoundExact, 5);
+    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, 19994);
+    EXPECT_EQ(scoreFromTable(19994, 2), 19993);
+    ttStoreBound(ctx->worker, &a, 4, 0, -19990, kBoundExact, 5);
+    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, -19994);
+    ttStoreBound(ctx->worker, &a, 4, 0, kPlyCountThreshold - 1, kBoundExact, 5);
+    EXPECT_EQ(ttProbe(ctx->worker, &a)->score, kPlyCountThreshold - 1);
 }
 
 TEST_F(TableTest, NewEntriesFeedHashfull) {
