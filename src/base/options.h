@@ -58,7 +58,7 @@ enum class OptionEffect : uint8_t {
 //   type                        spin, string or check
 //   spinDefault/Min/Max         initial value and accepted range of a spin
 //   checkDefault                initial value of a check
-//   textDefault, kind           initial value of a string (a longer value is refused) and what it names
+//   textDefault, kind           initial value of a string and what it names
 //   effect                      what a change does
 //   uciOnly                     left out of xboard's settings dialog
 //   changedAtStart              waits to be applied before anything sets it, so that the first think

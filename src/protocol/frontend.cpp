@@ -141,10 +141,28 @@ bool readLine(std::string& line) {
     return c != EOF || !line.empty();
 }
 
+// The engine command a set option posts at once, by what its change does:
+// an idle engine takes the change on then, a searching one once it has answered.
+struct EffectCommand {
+    OptionEffect effect;
+    const char* command;
+};
+
+constexpr EffectCommand kEffectCommands[] = {
+    {OptionEffect::kHashSize, "hash"},
+    {OptionEffect::kSyzygyTables, "syzygy"},
+    {OptionEffect::kCastlingRules, "chess960"},
+};
+
 }  // namespace
 
 const char* restOfLine(const char* line, char** tokens, int from) {
     return line + std::strspn(line, " ") + (tokens[from] - tokens[0]);
+}
+
+void postOptionChange(Option option) {
+    for (const EffectCommand& row : kEffectCommands)
+        if (row.effect == optionEffect(option)) sendCommand("%s", row.command);
 }
 
 void sendSetboard(char** fields, int count) {

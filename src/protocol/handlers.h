@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/options.h"
 #include "protocol/frontend.h"
 
 // Front-end handlers of the xboard and UCI rows. Each gets the line, its
@@ -14,6 +15,9 @@ const char* restOfLine(const char* line, char** tokens, int from);
 
 // Sets up a FEN given as 4 to 6 fields; missing move counters are 0 and 1.
 void sendSetboard(char** fields, int count);
+
+// Posts what a set option's change asks of the engine at once, if anything.
+void postOptionChange(Option option);
 
 // Asks for empty hash tables before the next search (never during one), saying so.
 void clearHashTables();

@@ -142,15 +142,6 @@ void xboardGo() {
     sendCommand("think");
 }
 
-// What a change posts to the engine at once: a new hash size and new
-// Syzygy folders, which an idle engine takes on, and the castling rules.
-void postUciChange(Option option) {
-    const OptionEffect effect = optionEffect(option);
-    if (effect == OptionEffect::kHashSize) sendCommand("hash");
-    if (effect == OptionEffect::kSyzygyTables) sendCommand("syzygy");
-    if (effect == OptionEffect::kCastlingRules) sendCommand("chess960");
-}
-
 }  // namespace
 
 void clearHashTables() {
@@ -197,7 +188,7 @@ QUILLON_FE_HANDLER(feSetoption) {
     }
     // The value is the rest of the line, blanks inside kept.
     const char* value = index + 1 < count ? restOfLine(line, tokens, index + 1) : "";
-    if (applyOption(name, value) == OptionResult::kSet) postUciChange(*findOption(name));
+    if (applyOption(name, value) == OptionResult::kSet) postOptionChange(*findOption(name));
     return 1;
 }
 

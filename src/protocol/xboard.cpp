@@ -306,18 +306,15 @@ QUILLON_FE_HANDLER(fePerft) {
 
 namespace {
 
-// Sets an option by the name xboard's settings dialog gave; a new Hash size
-// and new castling rules are taken on at once, or once the search in
-// progress has answered, and a new number of lines restarts an analysis.
+// Sets an option by the name xboard's settings dialog gave; a new number of
+// lines also restarts an analysis, to show them.
 void setXboardOption(const char* name, const char* value, const char* line) {
     OptionResult result = applyXboardOption(name, value);
     if (result == OptionResult::kUnknown) guiSend("Error (%s): %s", "unknown option", line);
     if (result != OptionResult::kSet) return;
-    const OptionEffect effect = optionEffect(*findOption(name));
-    if (effect == OptionEffect::kHashSize) sendCommand("hash");
-    if (effect == OptionEffect::kSyzygyTables) sendCommand("syzygy");
-    if (effect == OptionEffect::kCastlingRules) sendCommand("chess960");
-    if (effect == OptionEffect::kLineCount) resumeAnalysis();
+    const Option option = *findOption(name);
+    postOptionChange(option);
+    if (optionEffect(option) == OptionEffect::kLineCount) resumeAnalysis();
 }
 
 }  // namespace
