@@ -228,7 +228,7 @@ EngineContext* startupConfigure(int argc, char** argv) {
     ctx->settings.showThinking = ctx->ponderEnabled = false;
     ctx->limits.nodeLimit = 0;
     ctx->limits.depthLimit = 0;
-    setFixedMoveTime(ctx->timeControl, kStartClock);
+    setFixedMoveTime(ctx->timeControl, kStartMoveTime);
     if (settings.profileFen[0]) runProfile(*ctx, settings);
     perftSuite(ctx->worker.pos, &ctx->worker.pos.ply[0]);
     setBoard(ctx->worker.pos, kStartFen);

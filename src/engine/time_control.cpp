@@ -17,7 +17,8 @@ constexpr int64_t kFixedShortReserve = 100;  // ms kept back from a longer fixed
 constexpr int64_t kHardShareDivisor = 3;     // the hard deadline of a clock search: this part of the clock left
 constexpr int64_t kSoftShareDivisor = 2;     // the soft deadline is never beyond this part of the clock left
 constexpr int64_t kPonderHitDivisor = 5;     // after a ponder hit the budget grows by this part of itself
-constexpr int64_t kShortClockShare = 10;     // a short clock spends its increment, at most this part of the clock a move
+constexpr int64_t kShortClockShare = 10;     // a short clock's move takes at most this part of the clock less the overhead
+constexpr int64_t kShortClockOverrun = 2;    // its hard deadline: this many times the increment it aims at
 constexpr int64_t kUntimedBudget = INT32_MAX;  // ms: as long as the longest clock, the budget of a search no clock ends
 
 int64_t notBelowZero(int64_t milliseconds) { return std::clamp<int64_t>(milliseconds, 0, INT32_MAX); }
@@ -43,18 +44,22 @@ int64_t fixedMoveBudget(int64_t perMove) {
 Budget fixedMove(int64_t perMove) { return {perMove / 2, fixedMoveBudget(perMove)}; }
 
 // What the clock can give a move: `spread` is the clock less the reserve and
-// the overhead, spread over the moves to come; `increment` the increment
-// spent while the clock is short, at most a part of the clock less the
-// overhead, since it comes back once the move is made.
+// the overhead, spread over the moves to come. While the clock is short a
+// move spends the increment, which comes back once it is made: it aims at
+// `increment` and ends by `incrementLimit`, both at most a part of the
+// clock less the overhead.
 struct ClockShare {
     int64_t spread;
     int64_t increment;
+    int64_t incrementLimit;
 };
 
 ClockShare clockShare(const TimeControl& control, int64_t overhead) {
     int64_t own = control.ownClock;
-    return {notBelowZero(own - kClockReserve - overhead),
-            std::min<int64_t>(control.incrementTime, notBelowZero(own - overhead) / kShortClockShare)};
+    int64_t most = notBelowZero(own - overhead) / kShortClockShare;
+    int64_t increment = control.incrementTime;
+    return {notBelowZero(own - kClockReserve - overhead), std::min(increment, most),
+            std::min(increment * kShortClockOverrun, most)};
 }
 
 // Moves left in the period: xboard's count follows the game, UCI gives it.
@@ -76,7 +81,7 @@ Budget spreadOverClock(const TimeControl& control, const ClockShare& share, int6
     int64_t remaining = share.spread;
     int64_t grown = ponderHit ? base + base / kPonderHitDivisor : base;
     Budget budget{std::max(std::min(grown, remaining / kSoftShareDivisor), share.increment),
-                  std::max(remaining / kHardShareDivisor, share.increment)};
+                  std::max(remaining / kHardShareDivisor, share.incrementLimit)};
     guiDebug(" setting time tmBase=%d tmLimit=%d, tmUs=%d from=%s", int32_t(budget.soft), int32_t(budget.hard),
              control.ownClock, ponderHit ? "ponder" : "nowhere");
     return budget;
@@ -115,7 +120,7 @@ Budget budgetFor(const TimeControl& control, const GameRecord& game, int64_t ove
 Budget keptToTheClock(Budget budget, const TimeControl& control, int64_t overhead) {
     if (!control.ownClockGiven || control.mode == ClockMode::kUntimed) return budget;
     ClockShare share = clockShare(control, overhead);
-    int64_t latest = std::max(share.spread, share.increment);
+    int64_t latest = std::max(share.spread, share.incrementLimit);
     return {std::min(budget.soft, latest), std::min(budget.hard, latest)};
 }
 

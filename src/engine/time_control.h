@@ -14,9 +14,8 @@ enum class ClockMode : int32_t {
     kUntimed,           // a UCI go bounded by depth, nodes or mate: the clock does not end it
 };
 
-// ms on each clock until the GUI gives one, and the time a move takes under
-// the start-up fixed time per move.
-constexpr int32_t kStartClock = 2000;
+constexpr int32_t kStartClock = 2000;     // ms on each clock until the GUI gives one
+constexpr int32_t kStartMoveTime = 2000;  // ms a move takes under the time control at start-up
 
 constexpr int32_t kClockReserve = 500;  // ms kept back from the clock
 constexpr int32_t kAnswerSlack = 10;    // ms from a movetime deadline to the answer: one look at the clock and the unwinding
@@ -32,7 +31,7 @@ constexpr int32_t kAnswerSlack = 10;    // ms from a movetime deadline to the an
 struct TimeControl {
     ClockMode mode = ClockMode::kFixedTimePerMove;
     int32_t movesPerControl = 1;
-    int32_t baseTime = kStartClock;
+    int32_t baseTime = kStartMoveTime;
     int32_t incrementTime = 0;
     int32_t ownClock = kStartClock;
     int32_t oppClock = kStartClock;
