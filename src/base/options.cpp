@@ -81,13 +81,13 @@ const UciOption& row(Option option) { return kUciOptions[static_cast<size_t>(opt
 
 using OptionValues = std::array<OptionValue, kOptionCount>;
 
-OptionValues initialValues() {
+constexpr OptionValues initialValues() {
     OptionValues values{};
     for (const UciOption& option : kUciOptions) {
         OptionValue& value = values[static_cast<size_t>(option.id)];
         value.check = option.checkDefault;
         value.spin = option.spinDefault;
-        std::snprintf(value.text, sizeof value.text, "%s", option.textDefault);
+        for (size_t i = 0; option.textDefault[i] && i + 1 < kOptionTextSize; ++i) value.text[i] = option.textDefault[i];
         value.changed = option.changedAtStart;
     }
     return values;
@@ -97,7 +97,7 @@ OptionValues initialValues() {
 // thread reads and applies them; both only under optionsLock. They hold
 // their initial values from the start, before start-up builds them again.
 std::mutex optionsLock;
-OptionValues optionValues = initialValues();
+constinit OptionValues optionValues = initialValues();
 bool hashClearRequested = false;
 
 OptionValue& valueOf(Option option) { return optionValues[static_cast<size_t>(option)]; }
