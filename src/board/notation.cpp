@@ -121,7 +121,7 @@ void playGameMove(Position& pos, const MoveEntry& played) {
 // "O-O" and "O-O-O"; Chess960 castling as those or as the king taking its
 // own rook, in either protocol.
 bool namesMove(Move move, const char* given) {
-    char buffer[8];
+    char buffer[kMoveTextSize];
     if (strcasecmp(moveToText(move, buffer), given) == 0) return true;
     if (!isCastling(move)) return false;
     if (strcasecmp(given, castlesKingSide(move) ? "o-o" : "o-o-o") == 0) return true;

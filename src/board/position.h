@@ -338,7 +338,10 @@ void copyPosition(Position& to, const Position& from);
 // as UCI writes it) or as "O-O" and "O-O-O" (as xboard does).
 enum class CastlingNotation : uint8_t { kKingTakesRook, kCastlingWords };
 
-// Coordinate notation ("e2e4", "e7e8N", "0000"); buffer of at least 6 bytes.
+// Room for a move in coordinate notation and its terminating zero.
+constexpr int kMoveTextSize = 8;
+
+// Coordinate notation ("e2e4", "e7e8N", "0000"); buffer of kMoveTextSize.
 // Castling is the king's move (e1g1) in standard chess; in Chess960 it is
 // written in the notation asked for. Returns buffer.
 char* moveToText(Move move, char* buffer, CastlingNotation notation = CastlingNotation::kKingTakesRook);

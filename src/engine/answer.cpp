@@ -8,13 +8,6 @@
 #include "board/notation.h"
 #include "search/draw.h"
 
-namespace {
-
-// Room for a coordinate move text in the protocol's form.
-constexpr int kMoveTextSize = 16;
-
-}  // namespace
-
 CastlingNotation guiCastlingNotation() {
     return guiLink.protocol == kUci ? CastlingNotation::kKingTakesRook : CastlingNotation::kCastlingWords;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+
 struct EngineContext;
 
 // The bench positions: the 30 positions of the search benchmark.
@@ -17,7 +19,7 @@ struct BenchResult {
     int64_t ms;
     int depth;
     int32_t score;
-    char move[8];
+    char move[kMoveTextSize];
 };
 
 // A context for bench searches: every table built, no book, a 64 MB table,

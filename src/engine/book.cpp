@@ -202,7 +202,7 @@ bool bookMove(EngineContext& ctx, Move* move) {
         total += entry.weight;
         double draw = unitRandom(ctx.book.random);
         auto randomScore = static_cast<int64_t>(std::floor(static_cast<double>(total) * draw));
-        char text[8];
+        char text[kMoveTextSize];
         guiDebugPrint("# %s score=%8d rand_score(%lld)=%8lld\n", moveToText(candidate, text), entry.weight,
                  static_cast<long long>(total), static_cast<long long>(randomScore));
         if (entry.weight >= threshold && entry.weight > randomScore) chosen = candidate;
@@ -217,7 +217,7 @@ void showBook(EngineContext& ctx, PlyRecord* root) {
     int listed = 0;
     forEachBookMove(ctx.book, ctx.worker.pos, root, [&](const BookEntry& entry, Move move) {
         ++listed;
-        char text[8];
+        char text[kMoveTextSize];
         char percent[32] = "";  // the score of the entry's games in per cent, when it counts any
         if (entry.n > 0) std::snprintf(percent, sizeof percent, "\t %3.1f", 50.0f * entry.sum / entry.n);
         guiPrint(" %s \tcount=%8d\t n=%8d\t sum=%8d%s\n", moveToText(move, text), entry.weight, entry.n, entry.sum,

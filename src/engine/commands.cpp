@@ -173,7 +173,7 @@ QUILLON_ENGINE_HANDLER(cmdMate) {
 Move legalMoveNamed(Position& pos, const char* text) {
     PlyRecord* root = pos.ply;
     const MoveEntry* end = genAllMoves(pos, root);
-    char written[8];
+    char written[kMoveTextSize];
     for (const MoveEntry* entry = root->listStart; entry < end; ++entry)
         if (strcasecmp(moveToText(entry->move, written), text) == 0) return entry->move;
     return 0;

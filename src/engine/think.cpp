@@ -29,8 +29,8 @@ namespace {
 
 // The move a search settles on, as coordinate texts ("" for none).
 struct SearchResult {
-    char best[8];
-    char ponder[8];
+    char best[kMoveTextSize];
+    char ponder[kMoveTextSize];
     bool fromBook;
 };
 
@@ -38,7 +38,7 @@ struct SearchResult {
 // (none), the move, and the engine's score of the position after it with
 // the captures settled, so that a recapture reads as even.
 void reportBookMove(EngineContext& ctx, const char* move) {
-    char text[8];
+    char text[kMoveTextSize];
     uciMoveText(move, text, sizeof text);
     int32_t score = -settledScore(ctx.worker);
     sendSearchLine(ctx.settings.form, 1, 1, score, msClock() - ctx.main.deadlines.searchStart, 0, kReportExact, text);
@@ -53,7 +53,7 @@ bool playBookMove(EngineContext& ctx, SearchResult& result) {
     if (guiLink.protocol == kUci && optionCheck(Option::kAnalyseMode)) return false;
     Move move;
     if (!bookMove(ctx, &move)) return false;
-    char text[8];
+    char text[kMoveTextSize];
     moveToText(move, text, guiCastlingNotation());
     if (!FAdvance(ctx.worker.pos, text)) return false;
     std::snprintf(result.best, sizeof result.best, "%s", text);
@@ -137,7 +137,7 @@ bool startPondering(EngineContext& ctx, const SearchResult& result) {
     genAllMoves(pos, root);
     char san[kSanTextSize] = "";
     for (MoveEntry* entry = root->listStart; entry < root[1].listStart; entry++) {
-        char text[8];
+        char text[kMoveTextSize];
         if (std::strcmp(moveToText(entry->move, text, guiCastlingNotation()), result.ponder) == 0)
             moveSan(ctx.worker, root, entry->move, san);
     }

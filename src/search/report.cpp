@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kMaxCurrLineMoves = 30;
 constexpr int kLineSize = 1024;
-constexpr int kMoveTextSize = 16;  // room for a coordinate move text as the search keeps it
 
 // xboard shows a mate in N moves as 100000 + N and being mated in N as -100000 - N.
 constexpr int32_t kXboardMate = 100000;
@@ -190,7 +189,7 @@ void sendCurrLine(SearchWorker& worker, const PlyRecord* record) {
     int moves = 0;
     const SearchPly* end = worker.plies + (record - worker.pos.ply);
     for (const SearchPly* node = worker.plies; node < end && moves < kMaxCurrLineMoves; node++, moves++) {
-        char text[8];
+        char text[kMoveTextSize];
         appendWord(line, &used, uciMoveText(moveToText(node->currentMove, text), text, sizeof text));
     }
     if (used > 0) guiSend("info currline %s", line);

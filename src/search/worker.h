@@ -122,7 +122,7 @@ struct ReportTimers {
 struct CurrentMove {
     int32_t number;
     char san[16];
-    char text[16];
+    char text[kMoveTextSize];
 };
 
 // Counters and replies are indexed by 16 * destination + move kind.
