@@ -19,7 +19,9 @@ constexpr int64_t kSoftShareDivisor = 2;     // the soft deadline is never beyon
 constexpr int64_t kPonderHitDivisor = 5;     // after a ponder hit the budget grows by this part of itself
 constexpr int64_t kShortClockShare = 10;     // a short clock's move takes at most this part of the clock less the overhead
 constexpr int64_t kShortClockOverrun = 2;    // its hard deadline: this many times the increment it aims at
-constexpr int64_t kUntimedBudget = INT32_MAX;  // ms: as long as the longest clock, the budget of a search no clock ends
+constexpr int32_t kLevelWholeGame = 0;       // level's moves per period that mean the rest of the game
+constexpr int32_t kLevelOneMove = 1;         // level's moves per period that mean a fixed time a move
+constexpr int64_t kUntimedBudget = INT32_MAX; // ms: as long as the longest clock, the budget of a search no clock ends
 
 int64_t notBelowZero(int64_t milliseconds) { return std::clamp<int64_t>(milliseconds, 0, INT32_MAX); }
 
@@ -87,11 +89,15 @@ Budget spreadOverClock(const TimeControl& control, const ClockShare& share, int6
     return budget;
 }
 
+Budget wholeGame(const TimeControl& control, const ClockShare& share, bool ponderHit) {
+    return spreadOverClock(control, share, wholeGameBase(control, share.spread), ponderHit);
+}
+
 // A count of moves below 1 cannot be spread over: the whole clock is left,
 // as in a whole game; one move left has the clock as its fixed time.
 Budget movesBudget(const TimeControl& control, const ClockShare& share, const GameRecord& game, int64_t overhead,
                    bool ponderHit) {
-    if (control.movesPerControl < 1) return spreadOverClock(control, share, wholeGameBase(control, share.spread), ponderHit);
+    if (control.movesPerControl < 1) return wholeGame(control, share, ponderHit);
     if (control.mode == ClockMode::kMovesToGo && control.movesPerControl == 1)
         return fixedMove(notBelowZero(int64_t(control.ownClock) - overhead));
     int64_t moves = std::min<int64_t>(movesToGo(control, game), kMovesHorizon);
@@ -109,7 +115,7 @@ Budget budgetFor(const TimeControl& control, const GameRecord& game, int64_t ove
     }
     case ClockMode::kMovesPerControl:
     case ClockMode::kMovesToGo: return movesBudget(control, share, game, overhead, ponderHit);
-    case ClockMode::kWholeGame: return spreadOverClock(control, share, wholeGameBase(control, share.spread), ponderHit);
+    case ClockMode::kWholeGame: return wholeGame(control, share, ponderHit);
     case ClockMode::kUntimed: break;
     }
     return {kUntimedBudget, kUntimedBudget};
@@ -127,14 +133,18 @@ Budget keptToTheClock(Budget budget, const TimeControl& control, int64_t overhea
 }  // namespace
 
 void setTimeControl(TimeControl& control, int32_t moves, int32_t base, int32_t increment) {
-    control.mode = moves == 0 ? ClockMode::kWholeGame : moves == 1 ? ClockMode::kFixedTimePerMove : ClockMode::kMovesPerControl;
+    control.mode = moves == kLevelWholeGame ? ClockMode::kWholeGame
+                   : moves == kLevelOneMove ? ClockMode::kFixedTimePerMove
+                                            : ClockMode::kMovesPerControl;
     control.movesPerControl = moves;
     control.baseTime = base;
     control.incrementTime = std::max(increment, 0);  // a negative increment gives no time
     sendTimeControl(moves, base, control.incrementTime);
 }
 
-void setFixedMoveTime(TimeControl& control, int32_t milliseconds) { setTimeControl(control, 1, milliseconds, 0); }
+void setFixedMoveTime(TimeControl& control, int32_t milliseconds) {
+    setTimeControl(control, kLevelOneMove, milliseconds, 0);
+}
 
 void setMoveTime(TimeControl& control, int32_t milliseconds) {
     control.mode = ClockMode::kExactMoveTime;
@@ -144,7 +154,7 @@ void setMoveTime(TimeControl& control, int32_t milliseconds) {
 void setUntimed(TimeControl& control) { control.mode = ClockMode::kUntimed; }
 
 void setGoClocks(TimeControl& control, const GoClocks& clocks) {
-    control.mode = clocks.movesToGo == 0 ? ClockMode::kWholeGame : ClockMode::kMovesToGo;
+    control.mode = clocks.movesToGo == kLevelWholeGame ? ClockMode::kWholeGame : ClockMode::kMovesToGo;
     control.movesPerControl = clocks.movesToGo;
     control.incrementTime = std::max(clocks.increment, 0);
     control.ownClock = clocks.own;
