@@ -7,6 +7,7 @@
 
 #include "base/files.h"
 #include "base/output.h"
+#include "eval/kpk_rules.h"
 #include "eval/tables.h"
 
 uint8_t kpkTable[kKpkBytes];
@@ -14,7 +15,10 @@ bool kpkLoaded = false;
 
 namespace {
 
-// Reads the whole table from the path; on failure `reason` says why.
+constexpr const char* kDamagedText = "damaged: its bits break the rules of KPK";
+
+// Reads the whole table from the path and checks it against the rules of
+// KPK; on failure `reason` says why.
 bool readTable(const std::string& path, std::string& reason) {
     OpenedFile opened = openRegularFile(path.c_str());
     FILE* file = opened.file;
@@ -33,6 +37,10 @@ bool readTable(const std::string& path, std::string& reason) {
         reason = path + ": only " + std::to_string(got) + " of " + std::to_string(kKpkBytes) + " bytes";
         return false;
     }
+    if (!kpkFollowsTheRules(kpkTable)) {
+        reason = path + ": " + kDamagedText;
+        return false;
+    }
     return true;
 }
 
@@ -40,10 +48,16 @@ bool readTable(const std::string& path, std::string& reason) {
 
 bool loadKpkTable() {
     std::string reasons;
+    bool damagedSeen = false;
     for (const std::string& path : dataFilePlaces(kKpkFileName)) {
         std::string reason;
         kpkLoaded = readTable(path, reason);
-        if (kpkLoaded) break;
+        if (kpkLoaded) {
+            // A damaged copy found first is named, whichever copy is read.
+            if (damagedSeen) guiNote("%s; read %s instead", reasons.c_str(), path.c_str());
+            break;
+        }
+        damagedSeen = damagedSeen || reason.ends_with(kDamagedText);
         reasons += (reasons.empty() ? "" : "; ") + reason;
     }
     if (!kpkLoaded) {

@@ -23,8 +23,11 @@ constexpr uint32_t kpkIndex(int strongKing, int weakKing, int pawn, bool strongT
 }
 
 // Reads "kpk.bit" from the working directory, else from the executable's
-// folder. A missing, unreadable or short file leaves the table unloaded and
-// is reported. Returns kpkLoaded.
+// folder. A missing, unreadable or short file, or one whose bits break the
+// rules of KPK (eval/kpk_rules.h), is passed over for the next place; when
+// none can be read the table stays unloaded, and that is reported with the
+// reason of each place. A damaged copy is named even when another is read.
+// Returns kpkLoaded.
 bool loadKpkTable();
 
 // King and one pawn of `strong` against bare king: win or draw from the

@@ -8,6 +8,7 @@ is the build folder."""
 
 import os
 import queue
+import random
 import re
 import resource
 import shutil
@@ -25,6 +26,7 @@ TABLES = "/usr/share/gaviotatb/gtb1"  # Debian gaviotatb: the 3-man tables
 START_KEY = 0x463B96181691FC9C  # Polyglot key of the start position
 E2E4, D2D4 = 28 | 12 << 6, 27 | 11 << 6  # Polyglot move words
 NOBODY = 65534
+WON_KPK = "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1"  # white wins whoever moves
 
 
 class Session:
@@ -118,6 +120,17 @@ def write_book(path, fillers):
     entries += [struct.pack(">QHHHH", START_KEY, E2E4, 20, 4, 6), struct.pack(">QHHHH", START_KEY, D2D4, 10, 2, 2)]
     with open(path, "wb") as handle:
         handle.write(b"".join(entries))
+
+
+def damaged_kpk_copies():
+    """Copies of the right length of the build's kpk.bit, damaged three ways."""
+    with open(os.path.join(BUILD, "kpk.bit"), "rb") as handle:
+        intact = handle.read()
+    rng = random.Random(32)
+    flipped = bytearray(intact)
+    for index in rng.sample(range(len(intact)), 200):
+        flipped[index] ^= rng.randrange(1, 256)
+    return {"zeroed": bytes(len(intact)), "random": rng.randbytes(len(intact)), "200 bytes changed": bytes(flipped)}
 
 
 def sanitized():
@@ -332,6 +345,39 @@ class Faults(unittest.TestCase):
         self.kpk_refused(os.mkfifo, "not a regular file")
         os.unlink(self.path("kpk.bit"))
         self.kpk_refused(os.mkdir, "Is a directory")
+
+    # A kpk.bit of the right length whose bits break the rules of KPK. The
+    # Gaviota check reads the KPK table it is given: a damaged one must not
+    # be loaded, or the intact Debian tables would be refused for it.
+    def test_a_damaged_kpk_is_refused_by_name_and_blames_no_table(self):
+        engine_copy = self.engine_copy()
+        for what, data in damaged_kpk_copies().items():
+            with self.subTest(what):
+                with open(self.path("kpk.bit"), "wb") as handle:
+                    handle.write(data)
+                engine = self.session(["-b0"], engine=engine_copy)
+                engine.said("***** could not load file kpk.bit")
+                engine.expect(r"# kpk\.bit: damaged: its bits break the rules of KPK; .*")
+                engine.send("uci", "setoption name Use Scorpio bitbases value true",
+                            f"setoption name egbb_dir value {TABLES}", f"position fen {WON_KPK}", "go depth 4")
+                engine.said(f"# 5 endgame tables (Gaviota cp1) in {TABLES}/, cache 4194304 bytes")
+                engine.bestmove()
+                engine.close()
+
+    def test_a_damaged_kpk_in_the_working_folder_gives_way_to_the_one_beside_the_engine(self):
+        beside = self.path("engine")
+        os.mkdir(beside)
+        shutil.copy(ENGINE, os.path.join(beside, "quillon"))
+        shutil.copy(os.path.join(BUILD, "kpk.bit"), beside)
+        with open(self.path("kpk.bit"), "wb") as handle:
+            handle.write(damaged_kpk_copies()["zeroed"])
+        engine = self.session(["-b0"], engine=os.path.join(beside, "quillon"))
+        engine.expect(rf"# kpk\.bit: damaged: its bits break the rules of KPK; read {re.escape(beside)}/kpk\.bit instead",
+                      absent=r"\*\*\*\*\* could not load file kpk\.bit")
+        # The bitbase's win, 700 and more: a zeroed table read it as a draw.
+        engine.send("uci", f"position fen {WON_KPK}", "go depth 4")
+        engine.expect(r"info depth 4 seldepth \d+ score cp 7\d\d .*")
+        engine.bestmove()
 
     # The endgame tables folder.
 

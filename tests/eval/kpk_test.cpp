@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "eval/kpk.h"
+#include "eval/kpk_rules.h"
 #include "eval/recognizers.h"
 #include "helpers.h"
 
@@ -67,6 +69,25 @@ TEST(KpkBitbase, ShortOrMissingFileIsNotLoaded) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(loadKpkTable());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The generated table follows the rules of KPK bit by bit; a copy with any
+// one bit flipped, or a run of bytes zeroed or set, does not.
+TEST(KpkBitbase, TheRulesAcceptTheGeneratedTableAndNoDamagedCopy) {
+    std::vector<uint8_t> table = readGeneratedTable();
+    ASSERT_EQ(table.size(), size_t(kKpkBytes));
+    EXPECT_TRUE(kpkFollowsTheRules(table.data()));
+    constexpr uint32_t kFlipStride = 16381;  // prime: the flips fall on every kind of position
+    for (uint32_t bit = 7; bit < uint32_t(kKpkBytes) * 8; bit += kFlipStride) {
+        std::vector<uint8_t> flipped = table;
+        flipped[bit / 8] ^= uint8_t(1u << (bit % 8));
+        EXPECT_FALSE(kpkFollowsTheRules(flipped.data())) << "bit " << bit << " flipped";
+    }
+    for (uint8_t fill : {0x00, 0xFF}) {
+        std::vector<uint8_t> overwritten = table;
+        std::fill(overwritten.begin() + 40000, overwritten.begin() + 40016, fill);
+        EXPECT_FALSE(kpkFollowsTheRules(overwritten.data())) << "16 bytes of " << int(fill);
+    }
 }
 
 #ifdef QUILLON_HAVE_GAVIOTA
