@@ -78,7 +78,6 @@ EngineContext& benchEngine() {
     startClock();
     mailboxInit(engineCommands);
     setOptionCheck(Option::kOwnBook, false);
-    ctx->settings.mode = kIdle;
     guiLink.protocol = kXboard2;
     ttAllocateMegabytes(kBenchHashMegabytes);
     return *ctx;

@@ -222,7 +222,6 @@ EngineContext* startupConfigure(int argc, char** argv) {
         book_open(ctx->book, settings.bookFile);
     }
     startClock();
-    ctx->settings.mode = kIdle;
     initEG(bitbaseSettings());
     setBoard(ctx->worker.pos, kStartFen);
     ctx->settings.showThinking = ctx->ponderEnabled = false;

@@ -41,7 +41,7 @@ struct SyzygySettings {
 };
 
 struct SearchSettings {
-    SearchMode mode;
+    SearchMode mode = kIdle;
     bool showThinking;
     ReportForm form;
     bool showCurrLine;
