@@ -24,11 +24,11 @@ void lowerPriority(Priority& priority) {
     setpriority(PRIO_PROCESS, 0, kLowPriorityNice);
 }
 
-void allocateHash() { ttAllocateMegabytes(optionSpin(Option::kHash)); }
+void allocateHash(EngineContext&) { ttAllocateMegabytes(optionSpin(Option::kHash)); }
 
 void resizePool(EngineContext& ctx) { setSearchThreads(ctx.pool, ctx.worker, optionSpin(Option::kThreads)); }
 
-void loadSyzygyPath() {
+void loadSyzygyPath(EngineContext&) {
     char paths[kOptionTextSize];
     optionString(Option::kSyzygyPath, paths, sizeof paths);
     loadSyzygy(paths);
@@ -47,11 +47,11 @@ struct EffectRow {
 };
 
 constexpr EffectRow kEngineEffects[] = {
-    {OptionEffect::kHashSize, [](EngineContext&) { allocateHash(); }},
+    {OptionEffect::kHashSize, allocateHash},
     {OptionEffect::kSearchThreads, resizePool},
     {OptionEffect::kBookFile, openBook},
     {OptionEffect::kBitbases, reloadBitbases},
-    {OptionEffect::kSyzygyTables, [](EngineContext&) { loadSyzygyPath(); }},
+    {OptionEffect::kSyzygyTables, loadSyzygyPath},
 };
 
 void clearHashTables(EngineContext& ctx) {
@@ -79,12 +79,10 @@ void reloadBitbases(EngineContext& ctx) {
     loadBitbases(bitbaseSettings());
 }
 
-void applyHashChange() {
-    if (takeOptionChange(Option::kHash)) allocateHash();
-}
-
-void applySyzygyPathChange() {
-    if (takeOptionChange(Option::kSyzygyPath)) loadSyzygyPath();
+void applyChangeNow(EngineContext& ctx, Option option) {
+    if (!takeOptionChange(option)) return;
+    for (const EffectRow& row : kEngineEffects)
+        if (row.effect == optionEffect(option)) row.apply(ctx);
 }
 
 // What the GUI's protocol asks of the search: UCI's info lines, and a level

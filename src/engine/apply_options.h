@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/options.h"
 #include "board/position.h"
 #include "eval/bitbase.h"
 
@@ -16,11 +17,9 @@ BitbaseSettings bitbaseSettings();
 // cache, whose small endings change with them.
 void reloadBitbases(EngineContext& ctx);
 
-// Engine thread: allocates the transposition table anew when its size has changed.
-void applyHashChange();
-
-// Engine thread, between searches: loads the Syzygy tables of a changed "SyzygyPath".
-void applySyzygyPathChange();
+// Engine thread, between searches: carries out at once what a change of the
+// option does, if one waits (a new hash size, new Syzygy folders).
+void applyChangeNow(EngineContext& ctx, Option option);
 
 // Engine thread, at the start of every think: carries out the pending option
 // changes (priority, hash size, book, bitbases, Syzygy tables) and any hash-clear request,

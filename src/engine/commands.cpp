@@ -139,8 +139,10 @@ QUILLON_ENGINE_HANDLER(cmdUci) {
 // engine first takes on a new hash size, so that no search pays for it.
 QUILLON_ENGINE_HANDLER(cmdIsready) {
     releaseSlot();
-    if (!fthinking) applyHashChange();
-    if (!fthinking) applySyzygyPathChange();
+    if (!fthinking) {
+        applyChangeNow(ctx, Option::kHash);
+        applyChangeNow(ctx, Option::kSyzygyPath);
+    }
     guiSend("readyok");
     return 0;
 }
@@ -149,7 +151,7 @@ QUILLON_ENGINE_HANDLER(cmdIsready) {
 // table, and the new one comes once the search has answered.
 QUILLON_ENGINE_HANDLER(cmdHash) {
     releaseSlot();
-    if (!fthinking) applyHashChange();
+    if (!fthinking) applyChangeNow(ctx, Option::kHash);
     return 0;
 }
 
@@ -157,7 +159,7 @@ QUILLON_ENGINE_HANDLER(cmdHash) {
 // once what they hold; a running search keeps its tables until it has answered.
 QUILLON_ENGINE_HANDLER(cmdSyzygy) {
     releaseSlot();
-    if (!fthinking) applySyzygyPathChange();
+    if (!fthinking) applyChangeNow(ctx, Option::kSyzygyPath);
     return 0;
 }
 

@@ -48,7 +48,7 @@ bool playOpponentMove(EngineContext& ctx, const char* move) {
 // the hash size and the castling rules.
 void searchThenCatchUp(EngineContext& ctx, SearchKind kind) {
     thinkDriver(ctx, kind);
-    applyHashChange();
+    applyChangeNow(ctx, Option::kHash);
     takeNewCastlingRules(ctx);
 }
 
