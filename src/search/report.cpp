@@ -93,7 +93,7 @@ void variationText(SearchWorker& worker, char* line) {
 
 namespace {
 
-void reportRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv) {
+void reportRootLine(SearchWorker& worker, int depth, int32_t score, ReportBound bound, int multiPv) {
     if (!worker.main) return;
     MainSearch& main = *worker.main;
     const SearchPly* root = worker.plies;
@@ -109,7 +109,7 @@ void reportRootLine(SearchWorker& worker, int depth, int32_t score, int bound, i
 
 }  // namespace
 
-void sendRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv) {
+void sendRootLine(SearchWorker& worker, int depth, int32_t score, ReportBound bound, int multiPv) {
     const MainSearch& main = *worker.main;
     if (!main.settings->showThinking && !uciReports(worker)) return;
     char line[kLineSize];
@@ -119,7 +119,7 @@ void sendRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int
                    line, multiPv);
 }
 
-void reportPV(SearchWorker& worker, int depth, int32_t score, int bound) { reportRootLine(worker, depth, score, bound, 0); }
+void reportPV(SearchWorker& worker, int depth, int32_t score, ReportBound bound) { reportRootLine(worker, depth, score, bound, 0); }
 
 void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv) {
     reportRootLine(worker, depth, score, kReportExact, multiPv);
@@ -128,7 +128,7 @@ void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv) {
 namespace {
 
 // The score of a UCI info line, "cp N" or "mate N", with the bound it is, if any.
-void uciScoreText(int32_t score, int bound, char* text, size_t size) {
+void uciScoreText(int32_t score, ReportBound bound, char* text, size_t size) {
     const char* boundWord = bound == kReportFailHigh ? " lowerbound" : bound == kReportFailLow ? " upperbound" : "";
     if (reportsMate(score))
         std::snprintf(text, size, "mate %d%s", uciMateMoves(score), boundWord);
@@ -138,7 +138,7 @@ void uciScoreText(int32_t score, int bound, char* text, size_t size) {
 
 }  // namespace
 
-void sendSearchLine(ReportForm form, int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,
+void sendSearchLine(ReportForm form, int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, ReportBound bound,
                     const char* variation, int multiPv) {
     long long elapsed = static_cast<long long>(elapsedMs);
     unsigned long long nodeCount = (unsigned long long)nodes;

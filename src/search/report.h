@@ -7,14 +7,12 @@
 
 struct SearchWorker;
 
-// Bound flags of a reported variation.
-constexpr int kReportExact = 0;
-constexpr int kReportFailHigh = 1;
-constexpr int kReportFailLow = 2;
+// Bound of a reported variation's score.
+enum ReportBound : int32_t { kReportExact = 0, kReportFailHigh = 1, kReportFailLow = 2 };
 
 // Reports the root variation: score-drop rule, table hints for its
 // full-width part, then the thinking or info line.
-void reportPV(SearchWorker& worker, int depth, int32_t score, int bound);
+void reportPV(SearchWorker& worker, int depth, int32_t score, ReportBound bound);
 
 // Reports the root variation as line `multiPv` (1 = the best) of a search
 // with several lines; only the best line feeds the score-drop rule.
@@ -22,7 +20,7 @@ void reportLine(SearchWorker& worker, int depth, int32_t score, int multiPv);
 
 // The thinking or info line of the root variation as it stands, without
 // the bookkeeping of a new best line: for a line chosen after the search.
-void sendRootLine(SearchWorker& worker, int depth, int32_t score, int bound, int multiPv);
+void sendRootLine(SearchWorker& worker, int depth, int32_t score, ReportBound bound, int multiPv);
 
 // The form of the search's lines, as the GUI's protocol wants them:
 // xboard's thinking lines or UCI's info lines.
@@ -30,7 +28,7 @@ enum class ReportForm : uint8_t { kThinkingLines, kUciInfo };
 
 // One thinking line (xboard) or "info depth" line (UCI); a UCI line of a
 // search with several lines names its rank ("multipv N") when `multiPv` > 0.
-void sendSearchLine(ReportForm form, int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, int bound,
+void sendSearchLine(ReportForm form, int depth, int selDepth, int32_t score, int64_t elapsedMs, uint64_t nodes, ReportBound bound,
                     const char* variation, int multiPv = 0);
 
 // UCI only: time, nodes, speed, table use; at most once a second unless forced.

@@ -282,7 +282,7 @@ struct SearchPly {
 //   settings              the engine layer's record, read only
 //   hooks                 the way up to the engine layer
 //   deadlines, stopRule, timers, current   as above
-//   lastScore, lastBound  last reported variation (bound 0 exact, 1 fail high, 2 fail low)
+//   lastScore, lastBound  score and bound of the last reported variation
 //   tbhits                bitbase hits reported by the last info line
 //   lines                 the best root lines of the running iteration, best first
 //   strength              the node budget and the move choice of a limited search
@@ -294,7 +294,7 @@ struct MainSearch {
     ReportTimers timers;
     CurrentMove current;
     int32_t lastScore;
-    int32_t lastBound;
+    ReportBound lastBound;
     int32_t tbhits;
     RootLine lines[kMaxMultiPv];
     StrengthWork strength;

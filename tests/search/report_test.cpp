@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string searchLine(ReportForm form, int32_t score, int bound) {
+std::string searchLine(ReportForm form, int32_t score, ReportBound bound) {
     testing::internal::CaptureStdout();
     sendSearchLine(form, 7, 12, score, 1234, 56789, bound, "e2e4 e7e5");
     return testing::internal::GetCapturedStdout();
@@ -40,7 +40,7 @@ TEST(SearchLine, XboardMateScores) {
 TEST(SearchLine, UciScores) {
     struct Row {
         int32_t score;
-        int bound;
+        ReportBound bound;
         const char* text;
     } rows[] = {
         {32766, kReportExact, " score mate 1 time "},
