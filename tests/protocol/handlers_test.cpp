@@ -42,7 +42,7 @@ const char* const kInternalNames[] = {
     "movenow",  "draw",  "undo",  "ponder",  "noponder", "result", "st",    "sd",      "status",  "computer",
     "name",     "rating", "ics",  "perft",   "showbook", "uci",    "isready", "sn",    "nps",     "eval",
     "hash",     "mate",   "movetime", "searchmoves", "eof",   "stop-recorder", "editboard", "clocks",
-    "moves",    "ponderhit", "time",  "otim",  "untimed",
+    "moves",    "ponderhit", "time",  "otim",  "untimed", "chess960", "syzygy",
 };
 
 std::vector<CommandEntry> recorderTable() {
@@ -146,7 +146,7 @@ TEST_F(HandlerTest, XboardCommandsPostTheirInternalCommands) {
         {feRelay, "isready", {"isready"}},
         {feExit, "exit", {"abort"}},
         {feSetboard, "setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1"}},
-        {feNew, "new", {kStart, "sd 0"}},
+        {feNew, "new", {"chess960", kStart, "sd 0"}},
     };
     for (const Row& row : rows) EXPECT_EQ(run(row.handler, row.line), row.expected) << row.line;
 }
@@ -164,7 +164,7 @@ TEST_F(HandlerTest, TimeAndOtimPassTheClocksInMilliseconds) {
 TEST_F(HandlerTest, AnalysisModeResumesAfterNewSetboardAndUndo) {
     EXPECT_EQ(run(feAnalyze, "analyze"), Commands({"analyze"}));
     EXPECT_EQ(frontEnd.mode, FrontEndMode::kAnalyze);
-    EXPECT_EQ(run(feNew, "new"), Commands({kStart, "sd 0", "analyze"}));
+    EXPECT_EQ(run(feNew, "new"), Commands({"chess960", kStart, "sd 0", "analyze"}));
     EXPECT_EQ(run(feUndo, "undo"), Commands({"undo", "analyze"}));
     EXPECT_EQ(run(feExit, "exit"), Commands({"abort"}));
     EXPECT_EQ(frontEnd.mode, FrontEndMode::kThink);
@@ -267,6 +267,37 @@ TEST_F(HandlerTest, SetoptionHashAsksForTheNewTableAtOnce) {
     EXPECT_EQ(run(feSetoption, "setoption name hash value 64"), Commands({"hash"}));
     EXPECT_EQ(run(feSetoption, "setoption name OwnBook value false"), Commands({}));
     EXPECT_EQ(run(feSetoption, "setoption name Hash value 0x10"), Commands({})) << "a refused size keeps the table";
+}
+
+// What a set option posts, by what its change does, during an analysis: a
+// new hash size, castling rules (whether or not the value changed) and
+// Syzygy folders under both protocols; a new MultiPV restarts xboard's
+// analysis, never UCI's go infinite; a refusal posts nothing.
+struct OptionPost {
+    FrontEndHandler handler;
+    const char* line;
+    Commands posted;
+};
+
+TEST_F(HandlerTest, ASetOptionPostsWhatItsChangeAsksOfTheEngine) {
+    const OptionPost rows[] = {
+        {feSetoption, "setoption name hash value 64", {"hash"}},
+        {feSetoption, "setoption name UCI_Chess960 value true", {"chess960"}},
+        {feSetoption, "setoption name UCI_Chess960 value true", {"chess960"}},
+        {feSetoption, "setoption name SyzygyPath value /tables", {"syzygy"}},
+        {feSetoption, "setoption name MultiPV value 2", {}},
+        {feSetoption, "setoption name Threads value 2", {}},
+        {feSetoption, "setoption name Hash value 5", {}},
+        {feOption, "option Hash=64", {"hash"}},
+        {feOption, "option UCI_Chess960=0", {"chess960"}},
+        {feOption, "option SyzygyPath=/tables", {"syzygy"}},
+        {feOption, "option MultiPV=3", {"analyze"}},
+        {feOption, "option Threads=2 ", {}},
+        {feOption, "option Hash=5", {}},
+    };
+    frontEnd.mode = FrontEndMode::kAnalyze;
+    for (const OptionPost& row : rows) EXPECT_EQ(run(row.handler, row.line), row.posted) << row.line;
+    frontEnd.mode = FrontEndMode::kThink;
 }
 
 // A whole move list goes to the engine in one command; the front end keeps no side to move.
