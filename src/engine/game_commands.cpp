@@ -43,7 +43,7 @@ void setUpAgain(EngineContext& ctx) {
 
 QUILLON_ENGINE_HANDLER(cmdSetboard) {
     if (fthinking) return 1;
-    char fen[1024];
+    char fen[kCommandTextSize];  // the fields of one command
     std::snprintf(fen, sizeof fen, "%s %s %s %s %s %s", tokens[1], tokens[2], tokens[3], tokens[4], tokens[5],
                   tokens[6]);
     setUpPosition(ctx, fen);
@@ -55,7 +55,7 @@ QUILLON_ENGINE_HANDLER(cmdSetboard) {
 // with the side to move of the engine's position.
 QUILLON_ENGINE_HANDLER(cmdEditboard) {
     if (fthinking) return 1;
-    char fen[1024];
+    char fen[kCommandTextSize];  // the fields of one command
     std::snprintf(fen, sizeof fen, "%s %c %s - 0 1", tokens[1], ctx.worker.pos.ply[0].side == kWhite ? 'w' : 'b',
                   tokens[2]);
     setUpPosition(ctx, fen);

@@ -239,11 +239,10 @@ bool engineStart(int argc, char** argv) {
     EngineContext* ctx = startupConfigure(argc, argv);
     if (!ctx) return false;
 
-    // The search recurses up to the deepest ply with a move list in every
-    // frame, so the engine thread gets a stack that it cannot overflow.
+    // The engine thread runs the main worker's search: it gets a search's stack.
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 8u << 20);
+    pthread_attr_setstacksize(&attributes, kSearchStackBytes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
     int failed = pthread_create(&thread, &attributes, engineThreadEntry, ctx);

@@ -17,8 +17,6 @@
 
 namespace {
 
-// Stack of a helper thread: the search recurses as deep on it as on the engine thread's.
-constexpr size_t kHelperStackBytes = size_t(8) << 20;
 // Pawn hash of a helper, the size start-up gives the main worker by default.
 constexpr int64_t kHelperPawnHashBytes = 1000000;
 // Nodes between two publications of a helper's node count.
@@ -140,7 +138,7 @@ void startThreads(WorkerPool& pool, int wanted) {
     }
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kHelperStackBytes);
+    pthread_attr_setstacksize(&attributes, kSearchStackBytes);
     int& count = pool.helperCount;
     while (count < wanted && pthread_create(&pool.threads[count], &attributes, helperThread, pool.helpers[count]) == 0)
         count++;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -15,6 +16,10 @@
 
 constexpr int kMaxThreads = 256;
 constexpr int kMaxHelpers = kMaxThreads - 1;
+
+// Stack of a thread that searches, the engine thread's and each helper's: the
+// search recurses to the deepest ply with a move list in every frame.
+constexpr size_t kSearchStackBytes = size_t(8) << 20;
 
 // WorkerPool: owned by the engine layer, reached through SearchWorker::pool;
 // shared by the engine thread and the helper threads. The helper threads
