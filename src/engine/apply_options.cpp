@@ -60,6 +60,15 @@ void clearHashTables(EngineContext& ctx) {
     clearHelperPawnHashes(ctx.pool);
 }
 
+// What the GUI's protocol asks of the search: UCI's info lines, and a level
+// that holds in an analysis too (UCI's go infinite and go ponder are one kind
+// of search), or xboard's thinking lines and a level for play alone.
+void applyProtocolForms(SearchSettings& settings) {
+    const bool uci = guiLink.protocol == kUci;
+    settings.form = uci ? ReportForm::kUciInfo : ReportForm::kThinkingLines;
+    settings.strength.inAnalysis = uci;
+}
+
 }  // namespace
 
 CastlingRules castlingRules() {
@@ -83,15 +92,6 @@ void applyChangeNow(EngineContext& ctx, Option option) {
     if (!takeOptionChange(option)) return;
     for (const EffectRow& row : kEngineEffects)
         if (row.effect == optionEffect(option)) row.apply(ctx);
-}
-
-// What the GUI's protocol asks of the search: UCI's info lines, and a level
-// that holds in an analysis too (UCI's go infinite and go ponder are one kind
-// of search), or xboard's thinking lines and a level for play alone.
-void applyProtocolForms(SearchSettings& settings) {
-    const bool uci = guiLink.protocol == kUci;
-    settings.form = uci ? ReportForm::kUciInfo : ReportForm::kThinkingLines;
-    settings.strength.inAnalysis = uci;
 }
 
 void applyOptionChanges(EngineContext& ctx) {
