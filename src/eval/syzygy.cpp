@@ -1,16 +1,20 @@
 #include "eval/syzygy.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <string>
 #include <tbprobe.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/output.h"
+#include "eval/syzygy_check.h"
 
 namespace {
 
@@ -57,10 +61,10 @@ std::vector<std::string> splitFolders(const char* paths) {
     }
 }
 
-// The table file names of the folders, each once: the library reads a name
+// The table files of the folders, each name once: the library reads a name
 // from the first folder that holds it. A folder that cannot be read is named.
-std::vector<std::string> tableFiles(const std::vector<std::string>& folders) {
-    std::vector<std::string> names;
+std::vector<SyzygyFile> tableFiles(const std::vector<std::string>& folders) {
+    std::vector<SyzygyFile> files;
     for (const std::string& folder : folders) {
         DIR* dir = opendir(folder.c_str());
         if (!dir) {
@@ -70,18 +74,72 @@ std::vector<std::string> tableFiles(const std::vector<std::string>& folders) {
         while (const dirent* entry = readdir(dir)) {
             if (!isTableName(entry->d_name, kWdlEnding) && !isTableName(entry->d_name, kDtzEnding)) continue;
             bool seen = false;
-            for (const std::string& name : names) seen = seen || name == entry->d_name;
-            if (!seen) names.push_back(entry->d_name);
+            for (const SyzygyFile& file : files) seen = seen || file.name == entry->d_name;
+            if (!seen) files.push_back({entry->d_name, folder + "/" + entry->d_name});
         }
         closedir(dir);
     }
-    return names;
+    return files;
 }
 
-int countEnding(const std::vector<std::string>& names, const char* ending) {
+int countEnding(const std::vector<SyzygyFile>& files, const char* ending) {
     int count = 0;
-    for (const std::string& name : names) count += isTableName(name.c_str(), ending);
+    for (const SyzygyFile& file : files) count += isTableName(file.name.c_str(), ending);
     return count;
+}
+
+// Shared with the library's tables: when files of the given folders were
+// refused, the library reads a folder of links to the accepted ones, made
+// for the load and removed with the next one and at exit ("" for none).
+std::string sharedLinkFolder;
+
+void removeLinkFolder() {
+    if (sharedLinkFolder.empty()) return;
+    if (DIR* dir = opendir(sharedLinkFolder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') unlink((sharedLinkFolder + "/" + entry->d_name).c_str());
+        closedir(dir);
+    }
+    rmdir(sharedLinkFolder.c_str());
+    sharedLinkFolder.clear();
+}
+
+// Makes the folder of links to `files` in the temporary folder; false (with
+// a line saying why) when it cannot.
+bool makeLinkFolder(const std::vector<SyzygyFile>& files) {
+    static const bool removedAtExit = std::atexit(removeLinkFolder) == 0;
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/quillon-syzygy-XXXXXX";
+    if (!removedAtExit || !mkdtemp(folder.data())) {
+        guiNote("Syzygy tables: cannot make a folder of the accepted files in %s (%s)", folder.c_str(),
+                systemErrorText(errno));
+        return false;
+    }
+    sharedLinkFolder = folder;
+    for (const SyzygyFile& file : files) {
+        char* target = realpath(file.path.c_str(), nullptr);
+        bool linked = target && symlink(target, (folder + "/" + file.name).c_str()) == 0;
+        std::free(target);
+        if (!linked) {
+            guiNote("Syzygy tables: cannot link %s into %s (%s)", file.path.c_str(), folder.c_str(),
+                    systemErrorText(errno));
+            removeLinkFolder();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The files that may be tables: the others are named, with the reason.
+std::vector<SyzygyFile> plausibleFiles(const std::vector<SyzygyFile>& files) {
+    std::vector<SyzygyFile> kept;
+    for (const SyzygyFile& file : files) {
+        if (const char* fault = syzygyFileFault(file))
+            guiNote("Syzygy tables: %s %s: refused", file.path.c_str(), fault);
+        else
+            kept.push_back(file);
+    }
+    return kept;
 }
 
 // Gaviota's library exports a tb_init of its own, and the link binds this
@@ -124,24 +182,51 @@ TableWdl wdlOfLibraryScore(int32_t score) {
 
 }  // namespace
 
-SyzygyFiles loadSyzygy(const char* paths) {
-    std::vector<std::string> folders = splitFolders(paths);
-    if (folders.empty()) {
-        tb_free();
-        return {};
-    }
-    std::vector<std::string> names = tableFiles(folders);
-    SyzygyFiles files = {countEnding(names, kWdlEnding), countEnding(names, kDtzEnding), 0};
+bool initSyzygyLibrary(const char* paths) {
     FathomInit init = fathomInit();
-    if (!init || !init(paths)) {
-        tb_free();
-        guiNote("Syzygy tables: cannot load %s", paths);
-        return {};
+    return init && init(paths);
+}
+
+SyzygyFiles loadSyzygy(const char* paths) {
+    tb_free();
+    removeLinkFolder();
+    std::vector<std::string> folders = splitFolders(paths);
+    if (folders.empty()) return {};
+    std::vector<SyzygyFile> all = tableFiles(folders);
+    std::vector<SyzygyFile> accepted = plausibleFiles(all);
+    // Each file a check finds at fault is refused and the rest checked again.
+    for (;;) {
+        if (accepted.empty()) {
+            guiNote("Syzygy tables: no usable table files in %s", paths);
+            return {};
+        }
+        if (accepted.size() != all.size() && sharedLinkFolder.empty() && !makeLinkFolder(accepted)) return {};
+        const char* libraryPaths = sharedLinkFolder.empty() ? paths : sharedLinkFolder.c_str();
+        char culprit[kChildReportSize];
+        ChildVerdict verdict = checkSyzygySample(libraryPaths, accepted, culprit, sizeof culprit);
+        if (verdict == ChildVerdict::kPassed) {
+            if (!initSyzygyLibrary(libraryPaths)) break;
+            SyzygyFiles files = {countEnding(accepted, kWdlEnding), countEnding(accepted, kDtzEnding),
+                                 syzygyLargest()};
+            guiNote("Syzygy tables: %d WDL and %d DTZ files in %s, up to %d men", files.wdl, files.dtz, paths,
+                    files.largest);
+            return files;
+        }
+        if (verdict == ChildVerdict::kNotRun) {
+            guiNote("Syzygy tables: cannot check the tables of %s (%s)", paths, systemErrorText(errno));
+            break;
+        }
+        auto faulty = std::find_if(accepted.begin(), accepted.end(),
+                                   [&](const SyzygyFile& file) { return file.name == culprit; });
+        if (faulty == accepted.end()) break;
+        guiNote("Syzygy tables: %s gives wrong verdicts or crashes when probed: refused", faulty->path.c_str());
+        accepted.erase(faulty);
+        removeLinkFolder();
     }
-    files.largest = syzygyLargest();
-    guiNote("Syzygy tables: %d WDL and %d DTZ files in %s, up to %d men", files.wdl, files.dtz, paths,
-            files.largest);
-    return files;
+    tb_free();
+    removeLinkFolder();
+    guiNote("Syzygy tables: cannot load %s", paths);
+    return {};
 }
 
 int syzygyLargest() { return int(TB_LARGEST); }
@@ -159,6 +244,24 @@ bool probeSyzygyWdl(const Position& pos, const PlyRecord& record, TableWdl& wdl)
 uint16_t tableMoveKey(Move move) {
     int promotion = isPromotion(move) ? movePromotion(move) + 1 : 0;
     return uint16_t(moveFrom(move) | moveTo(move) << 6 | promotion << 12);
+}
+
+int probeSyzygyDtz(const Position& pos, const PlyRecord& record, DtzVerdict verdicts[kMaxDtzVerdicts]) {
+    if (!probeable(pos, record)) return 0;
+    LibraryPosition p = libraryPosition(pos, record);
+    unsigned moves[TB_MAX_MOVES];
+    unsigned result = tb_probe_root(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0,
+                                    0, p.ep, p.whiteToMove, moves);
+    if (result == TB_RESULT_FAILED) return 0;
+    verdicts[0] = {0, TableWdl(TB_GET_WDL(result)), int32_t(TB_GET_DTZ(result))};
+    int count = 1;
+    if (result == TB_RESULT_CHECKMATE || result == TB_RESULT_STALEMATE) return count;
+    for (int i = 0; i < TB_MAX_MOVES && moves[i] != TB_RESULT_FAILED && count < kMaxDtzVerdicts; ++i) {
+        unsigned move = moves[i];
+        uint16_t key = uint16_t(TB_GET_FROM(move) | TB_GET_TO(move) << 6 | TB_GET_PROMOTES(move) << 12);
+        verdicts[count++] = {key, TableWdl(TB_GET_WDL(move)), int32_t(TB_GET_DTZ(move))};
+    }
+    return count;
 }
 
 bool rankSyzygyRoot(const Position& pos, const PlyRecord& root, bool rule50, bool repeated, SyzygyRanking& ranking) {

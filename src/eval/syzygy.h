@@ -37,6 +37,28 @@ int syzygyLargest();
 // castling rights, no table of its material, a failed read).
 bool probeSyzygyWdl(const Position& pos, const PlyRecord& record, TableWdl& wdl);
 
+// A verdict of the DTZ tables: the verdict with the 50-move rule, the
+// distance to zeroing (plies to a capture or pawn move, 0 for a draw), and
+// the move it is of (tableMoveKey; 0 for the position itself).
+struct DtzVerdict {
+    uint16_t key;
+    TableWdl wdl;
+    int32_t dtz;
+};
+
+// Room for the verdicts of a position and each of its moves.
+constexpr int kMaxDtzVerdicts = 194;
+
+// The DTZ tables' verdicts of the position, as if its move counter were 0,
+// and of each of its moves, the position's first; their number, 0 when the
+// tables do not hold it. Not thread safe: the engine thread or a child
+// process only.
+int probeSyzygyDtz(const Position& pos, const PlyRecord& record, DtzVerdict verdicts[kMaxDtzVerdicts]);
+
+// Loads the library's tables from `paths` as they are, unchecked: for the
+// loader once they passed, and for the check's child process.
+bool initSyzygyLibrary(const char* paths);
+
 // Most root moves the ranking lists: the library's bound on legal moves.
 constexpr int kMaxRankedMoves = 193;
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "base/child.h"
+
+// The checks of Syzygy table files before the engine probes them. The
+// library trusts its files: a file cut short or damaged inside can crash
+// its decoder or give wrong verdicts. So each file is first looked at
+// whole (a file, readable, its kind's first bytes, a length the format can
+// have), and then a child process loads the files and probes a sample of
+// positions of every table, checking each verdict against the verdicts
+// after its moves; whatever happens to the child leaves the engine standing.
+
+// SyzygyFile: one table file: its name ("KQvKR.rtbw") and where it is.
+struct SyzygyFile {
+    std::string name;
+    std::string path;
+};
+
+// Why the file cannot be a table of its kind (a text for the GUI's line),
+// or null when it may be one.
+const char* syzygyFileFault(const SyzygyFile& file);
+
+// Probes a sample of every table of `files` with the library loaded from
+// `paths` in a child process: passed when every verdict agrees; failed for
+// a file that gave a wrong verdict, crashed or did not answer in time (its
+// name in `culprit`, "" when the library did not load); not run when no
+// child could be started (the reason in errno). Safe to call while other
+// threads run: the child uses nothing they may hold.
+ChildVerdict checkSyzygySample(const char* paths, const std::vector<SyzygyFile>& files, char* culprit,
+                               size_t culpritSize);
