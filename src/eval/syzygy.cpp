@@ -25,6 +25,7 @@ constexpr int32_t kLibraryWinScore = TB_VALUE_MATE - TB_MAX_MATE_PLY - 1;
 constexpr int kMostMen = 7;  // the largest Syzygy tables there are
 
 constexpr const char* kWdlEnding = ".rtbw";
+constexpr const char* kNoTablesPath = "/dev/null";  // no folder: no table is found there
 constexpr const char* kDtzEnding = ".rtbz";
 
 // A table file name: "K", the white men, "v", "K", the black men, then the
@@ -187,8 +188,17 @@ bool initSyzygyLibrary(const char* paths) {
     return init && init(paths);
 }
 
+namespace {
+
+// Releases the loaded tables. The library's own release may not be called
+// twice, nor its load after it, and its load of "" keeps the tables: a load
+// of a path that holds none releases them.
+void unloadLibrary() { initSyzygyLibrary(kNoTablesPath); }
+
+}  // namespace
+
 SyzygyFiles loadSyzygy(const char* paths) {
-    tb_free();
+    unloadLibrary();
     removeLinkFolder();
     std::vector<std::string> folders = splitFolders(paths);
     if (folders.empty()) return {};
@@ -223,7 +233,7 @@ SyzygyFiles loadSyzygy(const char* paths) {
         accepted.erase(faulty);
         removeLinkFolder();
     }
-    tb_free();
+    unloadLibrary();
     removeLinkFolder();
     guiNote("Syzygy tables: cannot load %s", paths);
     return {};
