@@ -227,6 +227,7 @@ const CommandEntry engineCommands[] = {
     {"time", 2, 2, cmdTime},
     {"otim", 2, 2, cmdOtim},
     {"untimed", 1, 1, cmdUntimed},
+    {"newclocks", 1, 1, cmdNewClocks},
     {"move", 2, 2, cmdMove},
     {"moves", 1, 1, cmdMoves},
     {"remove", 1, 1, cmdRemove},

@@ -126,6 +126,14 @@ QUILLON_ENGINE_HANDLER(cmdOtim) {
     return 0;
 }
 
+// xboard's new: the clocks of the last game are forgotten.
+QUILLON_ENGINE_HANDLER(cmdNewClocks) {
+    if (fthinking) return 1;
+    resetClocks(ctx.timeControl);
+    releaseSlot();
+    return 0;
+}
+
 // A UCI go bounded by depth, nodes or mate: the clock does not end it.
 QUILLON_ENGINE_HANDLER(cmdUntimed) {
     if (fthinking) return 1;

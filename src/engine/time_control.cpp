@@ -153,6 +153,13 @@ void setMoveTime(TimeControl& control, int32_t milliseconds) {
 
 void setUntimed(TimeControl& control) { control.mode = ClockMode::kUntimed; }
 
+void resetClocks(TimeControl& control) {
+    const TimeControl start;
+    control.ownClock = start.ownClock;
+    control.oppClock = start.oppClock;
+    control.ownClockGiven = start.ownClockGiven;
+}
+
 void setGoClocks(TimeControl& control, const GoClocks& clocks) {
     control.mode = clocks.movesToGo == kLevelWholeGame ? ClockMode::kWholeGame : ClockMode::kMovesToGo;
     control.movesPerControl = clocks.movesToGo;

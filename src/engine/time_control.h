@@ -52,6 +52,10 @@ void setMoveTime(TimeControl& control, int32_t milliseconds);
 // A UCI go bounded by depth, nodes or mate: no deadline.
 void setUntimed(TimeControl& control);
 
+// A new game: the clocks are as at start-up until the GUI gives them; the
+// time control stays.
+void resetClocks(TimeControl& control);
+
 // The clocks of a UCI go: moves to go (0 the whole game), the engine's clock
 // and increment and the opponent's clock; a clock not given is kStartClock,
 // an increment not given 0.

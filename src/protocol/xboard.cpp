@@ -153,6 +153,7 @@ QUILLON_FE_HANDLER(feNew) {
     sendCommand("chess960");
     sendCommand("setboard %s", kStartFen);
     sendCommand("sd 0");
+    sendCommand("newclocks");
     resumeAnalysis();
     return 1;
 }

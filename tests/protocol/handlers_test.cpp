@@ -42,7 +42,7 @@ const char* const kInternalNames[] = {
     "movenow",  "draw",  "undo",  "ponder",  "noponder", "result", "st",    "sd",      "status",  "computer",
     "name",     "rating", "ics",  "perft",   "showbook", "uci",    "isready", "sn",    "nps",     "eval",
     "hash",     "mate",   "movetime", "searchmoves", "eof",   "stop-recorder", "editboard", "clocks",
-    "moves",    "ponderhit", "time",  "otim",  "untimed", "chess960", "syzygy",
+    "moves",    "ponderhit", "time",  "otim",  "untimed", "chess960", "syzygy", "newclocks",
 };
 
 std::vector<CommandEntry> recorderTable() {
@@ -146,7 +146,7 @@ TEST_F(HandlerTest, XboardCommandsPostTheirInternalCommands) {
         {feRelay, "isready", {"isready"}},
         {feExit, "exit", {"abort"}},
         {feSetboard, "setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1", {"setboard 8/8/8/8/8/8/8/K1k5 b - - 0 1"}},
-        {feNew, "new", {"chess960", kStart, "sd 0"}},
+        {feNew, "new", {"chess960", kStart, "sd 0", "newclocks"}},
     };
     for (const Row& row : rows) EXPECT_EQ(run(row.handler, row.line), row.expected) << row.line;
 }
@@ -164,7 +164,7 @@ TEST_F(HandlerTest, TimeAndOtimPassTheClocksInMilliseconds) {
 TEST_F(HandlerTest, AnalysisModeResumesAfterNewSetboardAndUndo) {
     EXPECT_EQ(run(feAnalyze, "analyze"), Commands({"analyze"}));
     EXPECT_EQ(frontEnd.mode, FrontEndMode::kAnalyze);
-    EXPECT_EQ(run(feNew, "new"), Commands({"chess960", kStart, "sd 0", "analyze"}));
+    EXPECT_EQ(run(feNew, "new"), Commands({"chess960", kStart, "sd 0", "newclocks", "analyze"}));
     EXPECT_EQ(run(feUndo, "undo"), Commands({"undo", "analyze"}));
     EXPECT_EQ(run(feExit, "exit"), Commands({"abort"}));
     EXPECT_EQ(frontEnd.mode, FrontEndMode::kThink);
