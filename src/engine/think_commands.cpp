@@ -1,5 +1,5 @@
 // Engine handlers that start or steer a search: think (with the ponder-hit
-// test), analyze, level, st and eval.
+// test), analyze, the time control and the clocks, and eval.
 
 #include <cstdlib>
 #include <cstring>

@@ -20,9 +20,9 @@ constexpr int32_t kStartMoveTime = 2000;  // ms a move takes under the time cont
 constexpr int32_t kClockReserve = 500;  // ms kept back from the clock
 constexpr int32_t kAnswerSlack = 10;    // ms from a movetime deadline to the answer: one look at the clock and the unwinding
 
-// TimeControl: the time control in force and the clocks under it; the one
-// record of every time the GUI sends, from the command that reads it until
-// the search's deadlines are set from it (allocateTime).
+// TimeControl: the time control in force and the clocks under it, from the
+// command that reads a clock until allocateTime turns it into deadlines (who
+// owns it: ARCHITECTURE.md).
 //   mode, movesPerControl   how the time of a move is found; the moves per period or to go
 //   baseTime                level's base, st's time per move, movetime
 //   incrementTime           the engine's increment a move (0 when the GUI gives a negative one)
