@@ -4,7 +4,9 @@ tool gives (a win as a table win or a mate, a cursed win and a blessed loss
 as the draws the 50-move rule makes them) and plays one of the moves it
 lists among the best. A 5-man position that a capture turns into a 4-man
 win is scored a win through the probes in the search, which the info
-lines count as tbhits. The tables come from scripts/syzygy_tables.py; without
+lines count as tbhits. With Debian's Gaviota 3-man tables set too, a KRvK
+position is scored by Syzygy where it has the table and by Gaviota (a
+distance to mate below the table wins) where it lacks it. The tables come from scripts/syzygy_tables.py; without
 them or without the tool (package fathom) the test is skipped (exit status
 77), saying so. The argument is the build folder."""
 
@@ -13,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
@@ -26,6 +29,9 @@ FATHOM = "/usr/games/fathom"
 DEPTH = 8
 # 5-man positions won by the capture that leaves four men: FEN, the capture.
 THROUGH_CAPTURE = [("1K1r4/3Q4/8/8/8/4k3/P7/8 w - - 0 1", "d7d8"), ("8/8/K2b4/3R4/8/7k/P7/8 w - - 0 1", "d5d6")]
+GAVIOTA = "/usr/share/gaviotatb/gtb1"  # Debian's 3-man Gaviota tables (package gaviotatb)
+GAVIOTA_WIN = 20000 - 1000  # the least score of a Gaviota win (its kEgbbWinScore less its longest distance)
+KRVK = "8/8/8/4k3/8/8/8/KR6 w - - 0 1"
 TABLE_WIN = 25000 - 128  # the least score of a table win (kTableWinScore less the deepest ply)
 # The verdict each of Fathom's words means with the 50-move rule, and the list of its best moves.
 VERDICT = {"Win": ("win", "WinningMoves"), "CursedWin": ("draw", "DrawingMoves"), "Draw": ("draw", "DrawingMoves"),
@@ -100,6 +106,29 @@ def search(engine, fen):
     return scores[-1], lines[-1].split()[1], hits[-1] if hits else 0
 
 
+def both_kinds(engine, tables):
+    """Failures of KRvK with Gaviota and Syzygy set: Syzygy's verdict with its
+    table, Gaviota's score without it (a folder of links to the other files)."""
+    failures = []
+    engine.send(f"setoption name egbb_dir value {GAVIOTA}", "setoption name Use Scorpio bitbases value true")
+    with tempfile.TemporaryDirectory() as folder:
+        for entry in os.listdir(tables):
+            if not entry.startswith("KRvK."):
+                os.symlink(os.path.join(tables, entry), os.path.join(folder, entry))
+        for path, low, high in [(tables, TABLE_WIN, TABLE_WIN + 128), (folder, GAVIOTA_WIN, GAVIOTA_WIN + 1000)]:
+            engine.send(f"setoption name SyzygyPath value {path}", "isready")
+            engine.read_until(r"readyok")
+            score, move, _ = search(engine, KRVK)
+            value = int(score.split()[1])
+            if not score.startswith("cp ") or not low <= value < high:
+                failures.append(f"KRvK with Gaviota and Syzygy ({path}): {score}, wanted cp {low} to {high - 1}")
+            else:
+                print(f"ok: KRvK with Gaviota and Syzygy from {path}: {score}")
+        engine.send(f"setoption name SyzygyPath value {tables}", "isready")
+        engine.read_until(r"readyok")
+    return failures
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     if not shutil.which(FATHOM):
@@ -130,6 +159,10 @@ def main():
                 failures.append(f"{fen}: {score}, {move}, tbhits {hits}; wanted a win by {capture}, tbhits above 0")
             else:
                 print(f"ok: {fen}: {score}, {move}, tbhits {hits}")
+        if os.path.isdir(GAVIOTA):
+            failures += both_kinds(engine, tables)
+        else:
+            print(f"no {GAVIOTA} (package gaviotatb): Gaviota and Syzygy together not tried")
     finally:
         engine.quit()
     for failure in failures:
