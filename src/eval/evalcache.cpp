@@ -18,13 +18,23 @@ bool allocateEvalCache(EvalCache& evalCache) {
     return true;
 }
 
+namespace {
+
+EvalCacheEntry& slotOf(const EvalCache& cache, const PlyRecord& record) {
+    return cache.entries[uint32_t(record.key) & (cache.count - 1)];
+}
+
+}  // namespace
+
 const EvalCacheEntry* evalCacheProbe(const EvalCache& cache, const PlyRecord& record) {
-    const EvalCacheEntry& entry = cache.entries[uint32_t(record.key) & (cache.count - 1)];
+    const EvalCacheEntry& entry = slotOf(cache, record);
     return entry.key == record.key ? &entry : nullptr;
 }
 
+void evalCachePrefetch(const EvalCache& cache, const PlyRecord& record) { __builtin_prefetch(&slotOf(cache, record)); }
+
 void evalCacheStore(EvalCache& cache, const PlyRecord& record, int32_t score) {
-    EvalCacheEntry& entry = cache.entries[uint32_t(record.key) & (cache.count - 1)];
+    EvalCacheEntry& entry = slotOf(cache, record);
     entry.key = record.key;
     entry.score = int16_t(score);
 }

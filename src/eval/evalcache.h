@@ -32,6 +32,9 @@ bool allocateEvalCache(EvalCache& evalCache);
 // The entry holding the record's key, or null.
 const EvalCacheEntry* evalCacheProbe(const EvalCache& cache, const PlyRecord& record);
 
+// Starts loading the entry of the record's key, for a probe that comes soon.
+void evalCachePrefetch(const EvalCache& cache, const PlyRecord& record);
+
 void evalCacheStore(EvalCache& cache, const PlyRecord& record, int32_t score);
 
 void evalCacheClear(EvalCache& cache);

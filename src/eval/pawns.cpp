@@ -26,6 +26,7 @@ constexpr int64_t kDefaultPawnHashBytes = 1048576;
 constexpr int64_t kMaxPawnHashBytes = 268435456;
 constexpr int32_t kFallbackEntries = 1024;
 constexpr int32_t kEntryBytes = sizeof(PawnHashEntry);
+constexpr int kCacheLineBytes = 64;  // the table starts on a line, so an entry fills two
 
 // Start-up tables like the masks above, shared by every worker.
 Bitboard centreRegion[2];
@@ -222,12 +223,12 @@ int allocatePawnHash(PawnHashTable& pawnHash, int64_t bytes) {
     pawnHash.entries = nullptr;
     guiDebug("%d Kbytes pawn hash memory (%d entries of %d bytes)", entries * kEntryBytes / 1024, entries,
              kEntryBytes);
-    auto* table = static_cast<PawnHashEntry*>(std::malloc(size_t(entries) * kEntryBytes));
+    auto* table = static_cast<PawnHashEntry*>(std::aligned_alloc(kCacheLineBytes, size_t(entries) * kEntryBytes));
     if (!table) {
         guiNote("Can't allocate pawn hash memory: %d bytes", entries * kEntryBytes);
         guiNote("%d Kbytes pawn hash memory", kFallbackEntries * kEntryBytes / 1024);
         entries = kFallbackEntries;
-        table = static_cast<PawnHashEntry*>(std::malloc(size_t(entries) * kEntryBytes));
+        table = static_cast<PawnHashEntry*>(std::aligned_alloc(kCacheLineBytes, size_t(entries) * kEntryBytes));
         if (!table) {
             guiNote("Can't allocate pawn hash memory: %d bytes", entries * kEntryBytes);
             return 0;
@@ -243,10 +244,23 @@ void clearPawnHash(PawnHashTable& pawnHash) {
     if (pawnHash.entries) std::memset(pawnHash.entries, 0, size_t(pawnHash.mask + 1) * kEntryBytes);
 }
 
+namespace {
+
+PawnHashEntry& slotOf(const PawnHashTable& pawnHash, const PlyRecord& record) {
+    return pawnHash.entries[uint32_t(record.pawnKey) & pawnHash.mask];
+}
+
+}  // namespace
+
+void pawnHashPrefetch(const PawnHashTable& pawnHash, const PlyRecord& record) {
+    const char* entry = reinterpret_cast<const char*>(&slotOf(pawnHash, record));
+    __builtin_prefetch(entry);
+    __builtin_prefetch(entry + kCacheLineBytes);
+}
+
 const PawnHashEntry& evaluatePawns(EvalWorker& eval, const Position& pos, const PlyRecord& record) {
     ++eval.stats.pawnProbes;
-    const PawnHashTable& pawnHash = eval.pawnHash;
-    PawnHashEntry& entry = pawnHash.entries[uint32_t(record.pawnKey) & pawnHash.mask];
+    PawnHashEntry& entry = slotOf(eval.pawnHash, record);
     if (entry.key != record.pawnKey || !entry.filled) {
         computeEntry(pos, entry);
         entry.key = record.pawnKey;

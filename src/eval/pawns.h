@@ -69,6 +69,10 @@ int allocatePawnHash(PawnHashTable& table, int64_t bytes);
 // Sets every entry to zero (the UCI clear-hash request).
 void clearPawnHash(PawnHashTable& table);
 
+// Starts loading the entry of the record's pawn key (both its cache lines),
+// for a lookup that comes soon.
+void pawnHashPrefetch(const PawnHashTable& table, const PlyRecord& record);
+
 // The entry of the record's pawn key in the worker's table, found or computed in place.
 const PawnHashEntry& evaluatePawns(EvalWorker& eval, const Position& pos, const PlyRecord& record);
 

@@ -42,10 +42,18 @@ inline int32_t evaluateNode(SearchWorker& worker, const PlyRecord* record) {
     return score;
 }
 
+// The table bucket and the evaluation's cache entries of a new child start
+// loading as soon as its key is known, well before the child reads them.
+inline void prefetchChild(const SearchWorker& worker, const PlyRecord* child) {
+    ttPrefetch(child);
+    prefetchEvaluation(worker.eval, *child);
+}
+
 // Makes the move from the node, its current move: the child is a new node,
 // not evaluated yet, which may try a null move.
 inline void playMove(SearchWorker& worker, PlyRecord* record, Move move) {
     makeMove(worker.pos, record, move);
+    prefetchChild(worker, record + 1);
     SearchPly* node = &nodeOf(worker, record);
     node->currentMove = move;
     node[1].inVerification = 0;
@@ -55,6 +63,7 @@ inline void playMove(SearchWorker& worker, PlyRecord* record, Move move) {
 // Passes from the node: the child may not pass again.
 inline void playNullMove(SearchWorker& worker, PlyRecord* record) {
     makeNullMove(worker.pos, record);
+    prefetchChild(worker, record + 1);
     SearchPly* node = &nodeOf(worker, record);
     node->currentMove = 0;
     node[1].inVerification = 1;

@@ -188,6 +188,8 @@ const TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record) {
     return nullptr;
 }
 
+void ttPrefetch(const PlyRecord* record) { __builtin_prefetch(bucketOf(record)); }  // harmless without a table
+
 void ttStore(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int32_t alpha,
              int32_t beta, int ply) {
     int bound = score >= beta ? kBoundLower : score > alpha ? kBoundExact : kBoundUpper;
