@@ -1,6 +1,7 @@
 """The fastchess match runner: the UCI opponents in one gauntlet, or an SPRT of
 this build against another; its output shown and kept, and its games and
-Elo read back as the rows of the table."""
+Elo read back as the rows of the table. bench/levels, bench/smp-match and
+bench/bullet play their matches through it too."""
 import os
 import re
 import signal
@@ -14,6 +15,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 from fastchess import fastchess_path  # noqa: E402
 
+END_WAIT = 30      # seconds an interrupted fastchess has to end before it is killed
+RUNNING = set()    # the fastchess processes being run
+FORFEITS = ("time", "illegal", "crash")  # the kinds of fastchess's games that ended by a fault
+
 
 def quillon_engine(args, path, name):
     """fastchess's -engine words for a Quillon build, playing in its own folder."""
@@ -22,13 +27,15 @@ def quillon_engine(args, path, name):
     return words + ([] if args.book else ["option.OwnBook=false"])
 
 
-def fastchess_argv(args, engines, rounds, out):
-    """The whole fastchess command: ENGINES (their -engine words), then what they share."""
+def fastchess_argv(args, engines, rounds, out, order="sequential", pgn="fastchess.pgn"):
+    """The whole fastchess command: ENGINES (their -engine words), then what they share:
+    the openings taken in ORDER ("sequential" or "random"), the games kept in OUT/PGN
+    (named from the root, as fastchess runs in OUT)."""
     return ([fastchess_path()] + engines +
             ["-each", "tc=" + args.tc_text, "option.Hash=" + HASH_MB,
-             "-openings", "file=" + os.path.abspath(args.openings), "format=epd", "order=sequential",
+             "-openings", "file=" + os.path.abspath(args.openings), "format=epd", "order=" + order,
              "-repeat", "-rounds", str(rounds), "-concurrency", str(args.concurrency),
-             "-maxmoves", str(MAX_MOVES), "-pgnout", "file=" + os.path.join(out, "fastchess.pgn"),
+             "-maxmoves", str(MAX_MOVES), "-pgnout", "file=" + os.path.abspath(os.path.join(out, pgn)),
              "-ratinginterval", "0"])
 
 
@@ -47,58 +54,81 @@ def sprt_argv(args, out):
             + ["-sprt", "elo0=%g" % args.elo0, "elo1=%g" % args.elo1, "alpha=0.05", "beta=0.05"])
 
 
-def run_fastchess(argv, out):
-    """Runs fastchess in a process group of its own, its output shown (but the engine
-    lines of its warnings) and kept whole in OUT/fastchess.log; ends it on an interrupt."""
+def run_fastchess(argv, out, echo=True):
+    """Runs fastchess in a process group of its own, its output kept whole in
+    OUT/fastchess.log and, with ECHO, shown (but the engine lines of its warnings);
+    ends it on an interrupt. Several may run at once, from threads: end_fastchess()
+    ends them all."""
     print("# " + " ".join(argv), flush=True)
     with open(os.path.join(out, "fastchess.log"), "w", encoding="utf-8") as log:
         process = subprocess.Popen(argv, cwd=out, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, text=True, errors="replace",
                                    start_new_session=True)
+        RUNNING.add(process)
         try:
             for line in process.stdout:
                 log.write(line)
-                if not line.startswith(("Info;", "Position;", "Moves;")):
+                if echo and not line.startswith(("Info;", "Position;", "Moves;")):
                     print(line, end="", flush=True)
             return process.wait()
         except KeyboardInterrupt:
             print("# interrupted: ending fastchess", flush=True)
-            os.killpg(process.pid, signal.SIGINT)
-            try:
-                process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
+            end_group(process)
             raise
+        finally:
+            RUNNING.discard(process)
 
 
-def fastchess_elo(log_text):
-    """Quillon's Elo difference and its 95% margin against each opponent, from fastchess's
-    last report: the ranking of a gauntlet (an opponent's Elo there is against Quillon)
-    or the "Results of Quillon vs NAME" of a match. Values that are no number are None."""
+def end_group(process):
+    """Ends a fastchess and its engines by its process group: an interrupt, which lets it
+    close its files, then a kill after END_WAIT seconds."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGINT)
+        process.wait(timeout=END_WAIT)
+    except ProcessLookupError:
+        pass
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+    process.wait()
+
+
+def end_fastchess():
+    """Ends every fastchess run_fastchess() is running."""
+    for process in list(RUNNING):
+        end_group(process)
+
+
+def fastchess_elo(log_text, first="Quillon"):
+    """The Elo difference of the engine named FIRST and its 95% margin against each
+    opponent, from fastchess's last report: the ranking of a gauntlet (an opponent's Elo
+    there is against FIRST) or the "Results of FIRST vs NAME" of a match. Values that
+    are no number are None."""
     elo = {}
-    for name, value, margin in re.findall(r"^Results of Quillon vs (.+?) \(.*\n(?:.*\n)*?Elo: (\S+) \+/- (\S+),",
-                                          log_text, re.M):
+    report = r"^Results of %s vs (.+?) \(.*\n(?:.*\n)*?Elo: (\S+) \+/- (\S+)," % re.escape(first)
+    for name, value, margin in re.findall(report, log_text, re.M):
         elo[name] = (finite(value), finite(margin))
     tables = log_text.split("Rank Name")
     if len(tables) > 1:
         for name, value, margin in re.findall(r"^\s*\d+ (.+?)\s+(\S+)\s+(\S+)\s+\S+\s+\S+\s+\d+\s+[\d.]+%",
                                               tables[-1], re.M):
-            if name != "Quillon":
+            if name != first:
                 value = finite(value)
                 elo[name] = (-value if value is not None else None, finite(margin))
     return elo
 
 
-def fastchess_games(pgn_text):
-    """The games of fastchess's PGN as records like the xboard games': the opponent's
-    name, Quillon's colour, the result, and the kind of a forfeit with who is at fault."""
+def fastchess_games(pgn_text, player="Quillon"):
+    """The games of fastchess's PGN as records like the xboard games', seen from the engine
+    named PLAYER: the opponent's name, PLAYER's colour (as "quillon_white"), the result,
+    and the kind of a forfeit with who is at fault (PLAYER as "quillon")."""
     records = []
     for game in re.split(r"\n(?=\[Event )", pgn_text.strip()):
         tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M))
         if "Result" not in tags:
             continue
-        quillon_white = tags.get("White") == "Quillon"
+        quillon_white = tags.get("White") == player
         termination = tags.get("Termination", "normal").lower()
         kind = ("normal" if termination in ("normal", "adjudication") else
                 "time" if "time" in termination else "illegal" if "illegal" in termination else "crash")
@@ -110,13 +140,19 @@ def fastchess_games(pgn_text):
     return records
 
 
+def saved_text(out, name):
+    """The text of the file NAME in OUT; empty where there is none."""
+    path = os.path.join(out, name)
+    if not os.path.exists(path):
+        return ""
+    with open(path, encoding="utf-8", errors="replace") as handle:
+        return handle.read()
+
+
 def fastchess_rows(out, opponents):
     """summarise()'s rows for the games fastchess played, with fastchess's Elo."""
-    def read(name):
-        path = os.path.join(out, name)
-        return open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
-    records = fastchess_games(read("fastchess.pgn"))
-    elo = fastchess_elo(read("fastchess.log"))
+    records = fastchess_games(saved_text(out, "fastchess.pgn"))
+    elo = fastchess_elo(saved_text(out, "fastchess.log"))
     rows = summarise(records, opponents)
     for row in rows:
         value, margin = elo.get(row["name"], (None, None))

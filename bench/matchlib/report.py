@@ -1,5 +1,6 @@
 """What a match leaves: the table (printed and in summary.txt) and the chart of
-the Elo differences (elo.dat, and elo.png drawn by gnuplot)."""
+the Elo differences (elo.dat, and elo.png drawn by gnuplot, whose call
+bench/levels shares for its own chart)."""
 import os
 import shutil
 import subprocess
@@ -50,14 +51,9 @@ def draw_chart(rows, out, title):
         handle.write("# index opponent elo low high label\n")
         for index, (name, elo, low, high, label) in enumerate(chartable):
             handle.write('%d "%s" %.1f %.1f %.1f "%s"\n' % (index, name, elo, low, high, label))
-    gnuplot = shutil.which("gnuplot")
-    if not gnuplot or not chartable:
+    if not chartable:
         return None
-    png = os.path.join(out, "elo.png")
-    script = "\n".join([
-        "set terminal png size 800,500",
-        "set output '%s'" % png.replace("'", ""),
-        "set title '%s' noenhanced" % title.replace("'", ""),
+    return gnuplot_png(os.path.join(out, "elo.png"), (800, 500), title, [
         "set ylabel 'Elo difference (Quillon - opponent), 95% error bars'",
         "set xrange [-0.5:%f]" % (len(chartable) - 0.5),
         "set grid ytics",
@@ -67,6 +63,17 @@ def draw_chart(rows, out, title):
         "plot '%s' using 1:3:4:5:xticlabels(2) with yerrorbars pt 7 ps 1.5 lw 2, "
         "'' using 1:3:6 with labels offset 5,0" % data.replace("'", ""),
     ])
+
+
+def gnuplot_png(png, size, title, commands):
+    """Draws PNG (SIZE: width and height in pixels) with TITLE by gnuplot's COMMANDS;
+    returns its path, or None where gnuplot is missing or drew nothing."""
+    gnuplot = shutil.which("gnuplot")
+    if not gnuplot:
+        return None
+    script = "\n".join(["set terminal png size %d,%d" % size,
+                        "set output '%s'" % png.replace("'", ""),
+                        "set title '%s' noenhanced" % title.replace("'", "")] + commands)
     subprocess.run([gnuplot], input=script, text=True, check=False, timeout=60,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return png if os.path.exists(png) else None
