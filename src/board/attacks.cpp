@@ -33,7 +33,7 @@ void buildSlider(bool bishop, Bitboard* masks, uint32_t* shifts, uint32_t* offse
         offsets[square] = offset;
         for (uint32_t i = 0; i < (1u << bits); ++i) {
             Bitboard subset = maskSubset(masks[square], i);
-            table[offset + magicIndex(subset, magics[square], shifts[square])] =
+            table[offset + sliderIndex(subset, masks[square], magics[square], shifts[square])] =
                 slowSliderAttacks(square, subset, bishop);
         }
         rays[square] = table[offset];

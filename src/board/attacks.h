@@ -52,14 +52,29 @@ void initAttackTables();
 // Masks, offsets, both slider tables and the empty-board rays.
 void initSliderTables();
 
+// Where in its square's region a slider's attack set of the occupancy lies:
+// the occupancy's bits under the mask gathered in order, where the processor
+// gathers bits in one fast instruction (BMI2's PEXT, slow on the first two
+// Zen generations), else the magic index of the masked occupancy.
+#if defined(__BMI2__) && !defined(__znver1__) && !defined(__znver2__)
+#include <immintrin.h>
+
+inline uint32_t sliderIndex(Bitboard occupied, Bitboard mask, const uint32_t*, uint32_t) {
+    return uint32_t(_pext_u64(occupied, mask));
+}
+#else
+inline uint32_t sliderIndex(Bitboard occupied, Bitboard mask, const uint32_t* magic, uint32_t shift) {
+    return magicIndex(occupied & mask, magic, shift);
+}
+#endif
+
 inline Bitboard rookAttacks(int square, Bitboard occupied) {
-    return RookTable[RookOffset[square] +
-                     magicIndex(occupied & RookMask[square], RookMagic[square], RookShift[square])];
+    return RookTable[RookOffset[square] + sliderIndex(occupied, RookMask[square], RookMagic[square], RookShift[square])];
 }
 
 inline Bitboard bishopAttacks(int square, Bitboard occupied) {
     return BishopTable[BishopOffset[square] +
-                       magicIndex(occupied & BishopMask[square], BishopMagic[square], BishopShift[square])];
+                       sliderIndex(occupied, BishopMask[square], BishopMagic[square], BishopShift[square])];
 }
 
 inline Bitboard queenAttacks(int square, Bitboard occupied) {
