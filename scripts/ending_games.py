@@ -3,7 +3,8 @@ keeps the rules: it gives the position after the moves (its FEN, whether the
 side to move is in check, how many legal moves it has), so that a game ends
 in mate, stalemate, the 50-move rule, a third repetition or at a ply limit.
 The engine under test plays one side through a function that takes the
-start FEN and the moves so far and returns its move."""
+start FEN and the moves so far and returns its move (Quillon.move for
+Quillon under UCI)."""
 
 import re
 import subprocess
@@ -13,15 +14,12 @@ MAX_PLIES = 300  # a game this long ends unfinished
 RULE_PLIES = 100  # the 50-move rule
 
 
-class Stockfish:
-    """Stockfish on one thread, without tables: the opponent and the referee."""
+class UciProcess:
+    """A UCI engine process: lines in, lines read up to one that starts with
+    a prefix, and an end that leaves nothing running."""
 
-    def __init__(self, movetime_ms=100):
-        self.movetime = movetime_ms
-        self.process = subprocess.Popen([STOCKFISH], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                        bufsize=1)
-        self.send("uci", "setoption name Threads value 1", "isready")
-        self.read_until("readyok")
+    def __init__(self, argv):
+        self.process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
 
     def send(self, *lines):
         for line in lines:
@@ -34,7 +32,26 @@ class Stockfish:
             lines.append(line.rstrip("\n"))
             if line.startswith(prefix):
                 return lines
-        raise RuntimeError("stockfish ended")
+        raise RuntimeError(f"{self.process.args[0]} ended")
+
+    def close(self):
+        self.send("quit")
+        try:
+            self.process.wait(timeout=10)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+
+
+class Stockfish(UciProcess):
+    """Stockfish on one thread, without tables: the opponent and the referee."""
+
+    def __init__(self, movetime_ms=100):
+        self.movetime = movetime_ms
+        super().__init__([STOCKFISH])
+        self.send("uci", "setoption name Threads value 1", "isready")
+        self.read_until("readyok")
 
     def position(self, start, moves):
         self.send(f"position fen {start}" + (" moves " + " ".join(moves) if moves else ""))
@@ -53,14 +70,25 @@ class Stockfish:
         self.send(f"go movetime {self.movetime}")
         return self.read_until("bestmove")[-1].split()[1]
 
-    def close(self):
-        self.send("quit")
-        try:
-            self.process.wait(timeout=10)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
+
+class Quillon(UciProcess):
+    """Quillon under UCI without its book, with the Syzygy tables of `tables` ("" for none)."""
+
+    def __init__(self, engine, tables, movetime_ms=200):
+        self.movetime = movetime_ms
+        super().__init__([engine, "-b0"])
+        self.send("uci", f"setoption name SyzygyPath value {tables}", "isready")
+        self.read_until("readyok")
+
+    def move(self, start, moves):
+        self.send(f"position fen {start}" + (" moves " + " ".join(moves) if moves else ""),
+                  f"go movetime {self.movetime}")
+        return self.read_until("bestmove")[-1].split()[1]
+
+    def search(self, fen, movetime_ms):
+        """The lines of a search of the position, up to its bestmove."""
+        self.send("ucinewgame", f"position fen {fen}", f"go movetime {movetime_ms}")
+        return self.read_until("bestmove")
 
 
 def play(engine_move, start, stockfish, max_plies=MAX_PLIES):
