@@ -213,8 +213,12 @@ SyzygyFiles loadSyzygy(const char* paths) {
         if (accepted.size() != all.size() && sharedLinkFolder.empty() && !makeLinkFolder(accepted)) return {};
         const char* libraryPaths = sharedLinkFolder.empty() ? paths : sharedLinkFolder.c_str();
         char culprit[kChildReportSize];
-        ChildVerdict verdict = checkSyzygySample(libraryPaths, accepted, culprit, sizeof culprit);
+        std::string unprobed;
+        ChildVerdict verdict = checkSyzygySample(libraryPaths, accepted, culprit, sizeof culprit, unprobed);
         if (verdict == ChildVerdict::kPassed) {
+            if (!unprobed.empty())
+                guiNote("Syzygy tables: the check ran out of time at %s; it and the files after it are used unprobed",
+                        unprobed.c_str());
             if (!initSyzygyLibrary(libraryPaths)) break;
             SyzygyFiles files = {countEnding(accepted, kWdlEnding), countEnding(accepted, kDtzEnding),
                                  syzygyLargest()};

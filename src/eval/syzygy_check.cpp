@@ -23,6 +23,11 @@ namespace {
 // The check of the 3- and 4-man set (35 tables, both kinds) takes about a
 // second; the limit leaves room for larger sets and sanitizer builds.
 constexpr int kCheckTimeLimitMs = 10000;
+// Past this time the child probes no more files, so that a large set on a
+// slow disk is not taken for a hanging file: the files left are named
+// unprobed (after kUnprobedReport) and used on the strength of their looks.
+constexpr int64_t kProbingTimeMs = 7000;
+constexpr const char* kUnprobedReport = "unprobed from ";
 // The time the sample takes, shared out among the files (the check of a
 // few files ends sooner), and the fewest positions one file gets.
 constexpr int64_t kSampleTimeMs = 1500;
@@ -240,11 +245,17 @@ bool checkInChild(const char* paths, std::vector<SyzygyFile> files, ChildReports
     std::sort(files.begin(), files.end(), checkedEarlier);
     auto pos = std::make_unique<Position>();
     int64_t share = kSampleTimeMs / int64_t(std::max<size_t>(files.size(), 1));
+    int64_t stopProbing = msClock() + kProbingTimeMs;
     uint64_t seed = kSampleSeed;
     for (const SyzygyFile& file : files) {
+        if (msClock() > stopProbing) {
+            reportProgress(reports, (kUnprobedReport + file.name).c_str());
+            return true;
+        }
         reportProgress(reports, file.name.c_str());
         if (!tableSound(*pos, menOf(file.name), !isWdlFile(file), msClock() + share, seed++)) return false;
     }
+    reportProgress(reports, "");
     return true;
 }
 
@@ -267,7 +278,13 @@ const char* syzygyFileFault(const SyzygyFile& file) {
 }
 
 ChildVerdict checkSyzygySample(const char* paths, const std::vector<SyzygyFile>& files, char* culprit,
-                               size_t culpritSize) {
-    return runInChild([&](ChildReports reports) { return checkInChild(paths, files, reports); }, kCheckTimeLimitMs,
-                      culprit, culpritSize);
+                               size_t culpritSize, std::string& unprobed) {
+    ChildVerdict verdict = runInChild(
+        [&](ChildReports reports) { return checkInChild(paths, files, reports); }, kCheckTimeLimitMs, culprit,
+        culpritSize);
+    size_t prefix = std::strlen(kUnprobedReport);
+    unprobed = verdict == ChildVerdict::kPassed && std::strncmp(culprit, kUnprobedReport, prefix) == 0
+                   ? std::string(culprit + prefix)
+                   : std::string();
+    return verdict;
 }

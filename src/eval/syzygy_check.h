@@ -25,10 +25,12 @@ struct SyzygyFile {
 const char* syzygyFileFault(const SyzygyFile& file);
 
 // Probes a sample of every table of `files` with the library loaded from
-// `paths` in a child process: passed when every verdict agrees; failed for
-// a file that gave a wrong verdict, crashed or did not answer in time (its
-// name in `culprit`, "" when the library did not load); not run when no
-// child could be started (the reason in errno). Safe to call while other
-// threads run: the child uses nothing they may hold.
+// `paths` in a child process, smaller tables first: passed when every
+// verdict agrees; failed for a file that gave a wrong verdict, crashed or
+// did not answer in time (its name in `culprit`, "" when the library did
+// not load); not run when no child could be started (the reason in errno).
+// A check that runs long stops probing: it passes, and `unprobed` names the
+// first file it left unprobed ("" when it probed all). Safe to call while
+// other threads run: the child uses nothing they may hold.
 ChildVerdict checkSyzygySample(const char* paths, const std::vector<SyzygyFile>& files, char* culprit,
-                               size_t culpritSize);
+                               size_t culpritSize, std::string& unprobed);
