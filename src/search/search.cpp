@@ -39,16 +39,23 @@ void takeVariation(SearchPly* node, Move move, int32_t mark) {
     node->pvLength = length + 1;
 }
 
+namespace {
+
+// An entry's word above its distance from the end of the list: the largest
+// rank is the largest word at the earliest entry, found without a branch.
+uint64_t selectionRank(const MoveEntry* entry, const MoveEntry* end) {
+    return uint64_t(uint32_t(entry->score)) << 32 | uint32_t(end - entry);
+}
+
+}  // namespace
+
 MoveEntry* largestWord(MoveEntry* next, MoveEntry* end, uint32_t ceiling) {
-    MoveEntry* best = next;
-    if (uint32_t(best->score) == ceiling) return best;
-    for (MoveEntry* entry = next + 1; entry < end; entry++) {
-        if (uint32_t(entry->score) > uint32_t(best->score)) {
-            best = entry;
-            if (uint32_t(best->score) == ceiling) break;
-        }
+    uint64_t best = 0;
+    for (MoveEntry* entry = next; entry < end; entry++) {
+        if (uint32_t(entry->score) == ceiling) return entry;  // none above it, none before it
+        best = std::max(best, selectionRank(entry, end));
     }
-    return best;
+    return end - uint32_t(best);
 }
 
 void bringForward(MoveEntry* next, MoveEntry* chosen) {
