@@ -220,6 +220,7 @@ SyzygyFiles loadSyzygy(const char* paths) {
                 guiNote("Syzygy tables: the check ran out of time at %s; it and the files after it are used unprobed",
                         unprobed.c_str());
             if (!initSyzygyLibrary(libraryPaths)) break;
+            openSyzygyTables(accepted);
             SyzygyFiles files = {countEnding(accepted, kWdlEnding), countEnding(accepted, kDtzEnding),
                                  syzygyLargest()};
             guiNote("Syzygy tables: %d WDL and %d DTZ files in %s, up to %d men", files.wdl, files.dtz, paths,

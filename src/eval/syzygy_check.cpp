@@ -212,20 +212,24 @@ bool positionSound(Position& pos, bool checkDtz) {
     return !checkDtz || dtzAgrees(pos, value, moves, count);
 }
 
+// Sets up a random legal position of the men, `whiteToMove` or black; false
+// when none was drawn.
+bool placeRandomly(Position& pos, const TableMen& men, bool whiteToMove, uint64_t& state) {
+    char fen[96];
+    for (int attempt = 0; attempt < kPlacementTries; ++attempt) {
+        randomFen(men, whiteToMove, state, fen, sizeof fen);
+        setBoard(pos, fen);
+        if (legalSetUp(pos)) return true;
+    }
+    return false;
+}
+
 // Probes legal positions of the table, alternately with white and black to
 // move, at least kLeastSamplesPerTable and more until `deadline` (msClock).
 bool tableSound(Position& pos, const TableMen& men, bool checkDtz, int64_t deadline, uint64_t seed) {
-    char fen[96];
     uint64_t state = seed;
-    for (int n = 0; n < kLeastSamplesPerTable || msClock() < deadline; ++n) {
-        bool placed = false;
-        for (int attempt = 0; attempt < kPlacementTries && !placed; ++attempt) {
-            randomFen(men, n % 2 == 0, state, fen, sizeof fen);
-            setBoard(pos, fen);
-            placed = legalSetUp(pos);
-        }
-        if (placed && !positionSound(pos, checkDtz)) return false;
-    }
+    for (int n = 0; n < kLeastSamplesPerTable || msClock() < deadline; ++n)
+        if (placeRandomly(pos, men, n % 2 == 0, state) && !positionSound(pos, checkDtz)) return false;
     return true;
 }
 
@@ -260,6 +264,18 @@ bool checkInChild(const char* paths, std::vector<SyzygyFile> files, ChildReports
 }
 
 }  // namespace
+
+void openSyzygyTables(const std::vector<SyzygyFile>& files) {
+    auto pos = std::make_unique<Position>();
+    uint64_t state = kSampleSeed;
+    for (const SyzygyFile& file : files) {
+        if (!isWdlFile(file)) continue;
+        TableWdl wdl;
+        for (int n = 0; n < kLeastSamplesPerTable; ++n)
+            if (placeRandomly(*pos, menOf(file.name), n % 2 == 0, state) && probeSyzygyWdl(*pos, pos->ply[0], wdl))
+                break;
+    }
+}
 
 const char* syzygyFileFault(const SyzygyFile& file) {
     struct stat status;

@@ -24,6 +24,13 @@ struct SyzygyFile {
 // or null when it may be one.
 const char* syzygyFileFault(const SyzygyFile& file);
 
+// Probes a position of each WDL table of `files`, loaded and checked, so
+// that the library opens every one of them before the search threads probe
+// it: its first probe of a table is not safe while another thread probes
+// (Debian's Fathom, where helpers crashed in their first probes). The
+// engine thread, between searches.
+void openSyzygyTables(const std::vector<SyzygyFile>& files);
+
 // Probes a sample of every table of `files` with the library loaded from
 // `paths` in a child process, smaller tables first: passed when every
 // verdict agrees; failed for a file that gave a wrong verdict, crashed or
