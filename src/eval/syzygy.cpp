@@ -89,20 +89,26 @@ int countEnding(const std::vector<SyzygyFile>& files, const char* ending) {
     return count;
 }
 
-// Shared with the library's tables: when files of the given folders were
-// refused, the library reads a folder of links to the accepted ones, made
-// for the load and removed with the next one and at exit ("" for none).
-std::string sharedLinkFolder;
+// Shared with the library's tables: the folders they were loaded from and
+// what was found there; and when files of those folders were refused, the
+// folder of links to the accepted ones that the library reads, made for the
+// load and removed with the next one and at exit ("" for none).
+struct LoadedTables {
+    std::string paths;
+    SyzygyFiles files;
+    std::string linkFolder;
+};
+LoadedTables sharedTables;
 
 void removeLinkFolder() {
-    if (sharedLinkFolder.empty()) return;
-    if (DIR* dir = opendir(sharedLinkFolder.c_str())) {
+    if (sharedTables.linkFolder.empty()) return;
+    if (DIR* dir = opendir(sharedTables.linkFolder.c_str())) {
         while (const dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') unlink((sharedLinkFolder + "/" + entry->d_name).c_str());
+            if (entry->d_name[0] != '.') unlink((sharedTables.linkFolder + "/" + entry->d_name).c_str());
         closedir(dir);
     }
-    rmdir(sharedLinkFolder.c_str());
-    sharedLinkFolder.clear();
+    rmdir(sharedTables.linkFolder.c_str());
+    sharedTables.linkFolder.clear();
 }
 
 // Makes the folder of links to `files` in the temporary folder; false (with
@@ -116,7 +122,7 @@ bool makeLinkFolder(const std::vector<SyzygyFile>& files) {
                 systemErrorText(errno));
         return false;
     }
-    sharedLinkFolder = folder;
+    sharedTables.linkFolder = folder;
     for (const SyzygyFile& file : files) {
         char* target = realpath(file.path.c_str(), nullptr);
         bool linked = target && symlink(target, (folder + "/" + file.name).c_str()) == 0;
@@ -195,9 +201,12 @@ namespace {
 // of a path that holds none releases them.
 void unloadLibrary() { initSyzygyLibrary(kNoTablesPath); }
 
-}  // namespace
+void reportFiles(const SyzygyFiles& files, const char* paths) {
+    guiNote("Syzygy tables: %d WDL and %d DTZ files in %s, up to %d men", files.wdl, files.dtz, paths, files.largest);
+}
 
-SyzygyFiles loadSyzygy(const char* paths) {
+// Releases the tables loaded before, then checks and loads those of `paths`.
+SyzygyFiles loadAnew(const char* paths) {
     unloadLibrary();
     removeLinkFolder();
     std::vector<std::string> folders = splitFolders(paths);
@@ -210,8 +219,8 @@ SyzygyFiles loadSyzygy(const char* paths) {
             guiNote("Syzygy tables: no usable table files in %s", paths);
             return {};
         }
-        if (accepted.size() != all.size() && sharedLinkFolder.empty() && !makeLinkFolder(accepted)) return {};
-        const char* libraryPaths = sharedLinkFolder.empty() ? paths : sharedLinkFolder.c_str();
+        if (accepted.size() != all.size() && sharedTables.linkFolder.empty() && !makeLinkFolder(accepted)) return {};
+        const char* libraryPaths = sharedTables.linkFolder.empty() ? paths : sharedTables.linkFolder.c_str();
         char culprit[kChildReportSize];
         std::string unprobed;
         ChildVerdict verdict = checkSyzygySample(libraryPaths, accepted, culprit, sizeof culprit, unprobed);
@@ -223,8 +232,7 @@ SyzygyFiles loadSyzygy(const char* paths) {
             openSyzygyTables(accepted);
             SyzygyFiles files = {countEnding(accepted, kWdlEnding), countEnding(accepted, kDtzEnding),
                                  syzygyLargest()};
-            guiNote("Syzygy tables: %d WDL and %d DTZ files in %s, up to %d men", files.wdl, files.dtz, paths,
-                    files.largest);
+            reportFiles(files, paths);
             return files;
         }
         if (verdict == ChildVerdict::kNotRun) {
@@ -242,6 +250,18 @@ SyzygyFiles loadSyzygy(const char* paths) {
     removeLinkFolder();
     guiNote("Syzygy tables: cannot load %s", paths);
     return {};
+}
+
+}  // namespace
+
+SyzygyFiles loadSyzygy(const char* paths) {
+    if (sharedTables.files.largest > 0 && sharedTables.paths == paths) {
+        reportFiles(sharedTables.files, paths);
+        return sharedTables.files;
+    }
+    sharedTables.files = loadAnew(paths);
+    sharedTables.paths = paths;
+    return sharedTables.files;
 }
 
 int syzygyLargest() { return int(TB_LARGEST); }

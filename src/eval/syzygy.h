@@ -26,7 +26,8 @@ struct SyzygyFiles {
 // Releases the tables loaded before, then loads those of `paths`, folders
 // separated by ':' (the first folder holding a file wins). "" loads none.
 // A line tells the GUI what was found, and names each folder that cannot be
-// read.
+// read. The paths of the tables in use are not loaded again: the line says
+// what they hold.
 SyzygyFiles loadSyzygy(const char* paths);
 
 // Men of the largest loaded table; 0 when none is loaded.
