@@ -18,7 +18,6 @@ namespace {
 // ms kept off every clock deadline for the way of a move to the GUI and its clock
 constexpr int32_t kDefaultMoveOverhead = 30;
 constexpr int32_t kDefaultElo = 2000;  // "UCI_Elo" until the GUI sets it
-constexpr int32_t kMostSyzygyMen = 7;   // the largest Syzygy tables there are
 
 using enum Option;
 using enum OptionEffect;

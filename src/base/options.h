@@ -87,6 +87,9 @@ enum class OptionResult { kSet, kRefused, kUnknown };
 constexpr int32_t kWeakestElo = 1000;
 constexpr int32_t kStrongestElo = 2120;
 
+// Men of the largest Syzygy tables there are: the top of "SyzygyProbeLimit".
+constexpr int32_t kMostSyzygyMen = 7;
+
 // The book file used unless the command line or "BookName" names another.
 constexpr const char* kDefaultBookFile = "test.pbk";
 

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <string>
 #include <tbprobe.h>
 #include <unistd.h>
 #include <vector>
 
+#include "base/files.h"
+#include "base/options.h"
 #include "base/output.h"
 #include "eval/syzygy_check.h"
 
@@ -22,19 +23,18 @@ namespace {
 // at all, with the rule off); the losing side's is its negation. Scores in
 // between are cursed wins and blessed losses.
 constexpr int32_t kLibraryWinScore = TB_VALUE_MATE - TB_MAX_MATE_PLY - 1;
-constexpr int kMostMen = 7;  // the largest Syzygy tables there are
-
-constexpr const char* kWdlEnding = ".rtbw";
 constexpr const char* kNoTablesPath = "/dev/null";  // no folder: no table is found there
-constexpr const char* kDtzEnding = ".rtbz";
+
+static_assert(kMaxRankedMoves == TB_MAX_MOVES && kMaxDtzVerdicts == TB_MAX_MOVES + 1,
+              "room for the library's moves, and the position's own verdict");
 
 // A table file name: "K", the white men, "v", "K", the black men, then the
-// ending of its kind, at most kMostMen men in all.
+// ending of its kind, at most kMostSyzygyMen men in all.
 bool isTableName(const char* name, const char* ending) {
     size_t length = std::strlen(name), endingLength = std::strlen(ending);
     if (length <= endingLength || std::strcmp(name + length - endingLength, ending) != 0) return false;
     size_t men = length - endingLength - 1;  // the "v" is no man
-    if (name[0] != 'K' || men > kMostMen) return false;
+    if (name[0] != 'K' || men > size_t(kMostSyzygyMen)) return false;
     int sides = 1;
     for (size_t i = 1; i < length - endingLength; ++i) {
         if (name[i] == 'v' && sides == 1 && name[i + 1] == 'K') {
@@ -67,18 +67,17 @@ std::vector<std::string> splitFolders(const char* paths) {
 std::vector<SyzygyFile> tableFiles(const std::vector<std::string>& folders) {
     std::vector<SyzygyFile> files;
     for (const std::string& folder : folders) {
-        DIR* dir = opendir(folder.c_str());
-        if (!dir) {
+        std::vector<std::string> names;
+        if (!listFolder(folder.c_str(), names)) {
             guiNote("Syzygy tables: cannot read the folder %s (%s)", folder.c_str(), systemErrorText(errno));
             continue;
         }
-        while (const dirent* entry = readdir(dir)) {
-            if (!isTableName(entry->d_name, kWdlEnding) && !isTableName(entry->d_name, kDtzEnding)) continue;
+        for (const std::string& name : names) {
+            if (!isTableName(name.c_str(), kWdlEnding) && !isTableName(name.c_str(), kDtzEnding)) continue;
             bool seen = false;
-            for (const SyzygyFile& file : files) seen = seen || file.name == entry->d_name;
-            if (!seen) files.push_back({entry->d_name, folder + "/" + entry->d_name});
+            for (const SyzygyFile& file : files) seen = seen || file.name == name;
+            if (!seen) files.push_back({name, folder + "/" + name});
         }
-        closedir(dir);
     }
     return files;
 }
@@ -102,11 +101,9 @@ LoadedTables sharedTables;
 
 void removeLinkFolder() {
     if (sharedTables.linkFolder.empty()) return;
-    if (DIR* dir = opendir(sharedTables.linkFolder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') unlink((sharedTables.linkFolder + "/" + entry->d_name).c_str());
-        closedir(dir);
-    }
+    std::vector<std::string> names;
+    listFolder(sharedTables.linkFolder.c_str(), names);
+    for (const std::string& name : names) unlink((sharedTables.linkFolder + "/" + name).c_str());
     rmdir(sharedTables.linkFolder.c_str());
     sharedTables.linkFolder.clear();
 }
@@ -179,6 +176,10 @@ LibraryPosition libraryPosition(const Position& pos, const PlyRecord& record) {
 bool probeable(const Position& pos, const PlyRecord& record) {
     return record.castleRights == 0 && std::popcount(pos.pieces[kOccupied]) <= syzygyLargest();
 }
+
+// A move's key (tableMoveKey) from its squares and the library's promotion
+// number (0 none, 1 queen ... 4 knight).
+uint16_t moveKey(unsigned from, unsigned to, unsigned promotion) { return uint16_t(from | to << 6 | promotion << 12); }
 
 TableWdl wdlOfLibraryScore(int32_t score) {
     if (score >= kLibraryWinScore) return TableWdl::kWin;
@@ -277,8 +278,8 @@ bool probeSyzygyWdl(const Position& pos, const PlyRecord& record, TableWdl& wdl)
 }
 
 uint16_t tableMoveKey(Move move) {
-    int promotion = isPromotion(move) ? movePromotion(move) + 1 : 0;
-    return uint16_t(moveFrom(move) | moveTo(move) << 6 | promotion << 12);
+    int promotion = isPromotion(move) ? movePromotion(move) + TB_PROMOTES_QUEEN : TB_PROMOTES_NONE;
+    return moveKey(unsigned(moveFrom(move)), unsigned(moveTo(move)), unsigned(promotion));
 }
 
 int probeSyzygyDtz(const Position& pos, const PlyRecord& record, DtzVerdict verdicts[kMaxDtzVerdicts]) {
@@ -293,8 +294,8 @@ int probeSyzygyDtz(const Position& pos, const PlyRecord& record, DtzVerdict verd
     if (result == TB_RESULT_CHECKMATE || result == TB_RESULT_STALEMATE) return count;
     for (int i = 0; i < TB_MAX_MOVES && moves[i] != TB_RESULT_FAILED && count < kMaxDtzVerdicts; ++i) {
         unsigned move = moves[i];
-        uint16_t key = uint16_t(TB_GET_FROM(move) | TB_GET_TO(move) << 6 | TB_GET_PROMOTES(move) << 12);
-        verdicts[count++] = {key, TableWdl(TB_GET_WDL(move)), int32_t(TB_GET_DTZ(move))};
+        verdicts[count++] = {moveKey(TB_GET_FROM(move), TB_GET_TO(move), TB_GET_PROMOTES(move)),
+                             TableWdl(TB_GET_WDL(move)), int32_t(TB_GET_DTZ(move))};
     }
     return count;
 }
@@ -312,9 +313,9 @@ bool rankSyzygyRoot(const Position& pos, const PlyRecord& root, bool rule50, boo
         return false;
     for (unsigned i = 0; i < moves.size && ranking.count < kMaxRankedMoves; ++i) {
         const TbRootMove& move = moves.moves[i];
-        int from = TB_MOVE_FROM(move.move), to = TB_MOVE_TO(move.move), promotion = TB_MOVE_PROMOTES(move.move);
-        ranking.moves[ranking.count++] = {uint16_t(from | to << 6 | promotion << 12), move.tbRank,
-                                          wdlOfLibraryScore(move.tbScore)};
+        ranking.moves[ranking.count++] = {moveKey(TB_MOVE_FROM(move.move), TB_MOVE_TO(move.move),
+                                                  TB_MOVE_PROMOTES(move.move)),
+                                          move.tbRank, wdlOfLibraryScore(move.tbScore)};
     }
     return ranking.count > 0;
 }

@@ -20,8 +20,8 @@
 
 namespace {
 
-// The check of the 3- and 4-man set (35 tables, both kinds) takes about a
-// second; the limit leaves room for larger sets and sanitizer builds.
+// The check of the 3- and 4-man set (35 tables, both kinds) takes some
+// kSampleTimeMs; the limit leaves room for larger sets and sanitizer builds.
 constexpr int kCheckTimeLimitMs = 10000;
 // Past this time the child probes no more files, so that a large set on a
 // slow disk is not taken for a hanging file: the files left are named
@@ -57,7 +57,7 @@ bool endsWith(const std::string& name, const char* ending) {
     return name.size() > length && name.compare(name.size() - length, length, ending) == 0;
 }
 
-bool isWdlFile(const SyzygyFile& file) { return endsWith(file.name, ".rtbw"); }
+bool isWdlFile(const SyzygyFile& file) { return endsWith(file.name, kWdlEnding); }
 
 // The men of a table by its name: "KQvKR" white king and queen, black king and rook.
 struct TableMen {

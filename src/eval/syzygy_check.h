@@ -14,6 +14,10 @@
 // positions of every table, checking each verdict against the verdicts
 // after its moves; whatever happens to the child leaves the engine standing.
 
+// The endings of the two kinds of table files: WDL and DTZ.
+constexpr const char* kWdlEnding = ".rtbw";
+constexpr const char* kDtzEnding = ".rtbz";
+
 // SyzygyFile: one table file: its name ("KQvKR.rtbw") and where it is.
 struct SyzygyFile {
     std::string name;

@@ -34,11 +34,17 @@ bool repeatedSinceZeroing(const Position& pos) {
     return false;
 }
 
-int32_t rankOf(const SyzygyRanking& ranking, Move move) {
+// The ranking's entry of the move; null for a move it does not list.
+const RankedMove* rankedOf(const SyzygyRanking& ranking, Move move) {
     uint16_t key = tableMoveKey(move);
     for (int i = 0; i < ranking.count; ++i)
-        if (ranking.moves[i].key == key) return ranking.moves[i].rank;
-    return INT32_MIN;
+        if (ranking.moves[i].key == key) return &ranking.moves[i];
+    return nullptr;
+}
+
+int32_t rankOf(const SyzygyRanking& ranking, Move move) {
+    const RankedMove* ranked = rankedOf(ranking, move);
+    return ranked ? ranked->rank : INT32_MIN;
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ void prepareTablebases(SearchWorker& worker, const SyzygySettings& settings) {
 }
 
 int keepBestRankedMoves(SearchWorker& worker, int count) {
-    const TablebaseSearch& tables = worker.tables;
+    TablebaseSearch& tables = worker.tables;
     if (!tables.rootRanked || count == 0) return count;
     RootMove* moves = worker.rootMoves.moves;
     int32_t best = INT32_MIN;
@@ -75,6 +81,7 @@ int keepBestRankedMoves(SearchWorker& worker, int count) {
     int kept = 0;
     for (int i = 0; i < count; ++i)
         if (rankOf(tables.ranking, moves[i].move) == best) moves[kept++] = moves[i];
+    if (const RankedMove* first = rankedOf(tables.ranking, moves[0].move)) tables.rootWdl = first->wdl;
     return kept;
 }
 

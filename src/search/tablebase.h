@@ -17,7 +17,8 @@ constexpr int32_t kTableWinScore = 25000;
 void prepareTablebases(SearchWorker& worker, const SyzygySettings& settings);
 
 // Of the first `count` root moves, keeps those the tables rank best, in their
-// order (all of them when the root is not ranked); returns how many stay.
+// order (all of them when the root is not ranked), and takes their verdict
+// for the root's; returns how many stay.
 int keepBestRankedMoves(SearchWorker& worker, int count);
 
 // The node's score from the tables when it may be probed and they hold it:

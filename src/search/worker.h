@@ -213,7 +213,7 @@ struct SearchStats {
 //   probeMen        most men of a position probed in the search (0: no probes)
 //   probeDepth, rule50   as the settings say
 //   rootRanked      the tables hold the root: only its best-ranked moves are searched
-//   rootWdl         the root's verdict, shown as its score unless the search finds a mate
+//   rootWdl         the verdict of the root's searched moves, shown as its score unless the search finds a mate
 //   ranking         the root moves as the tables rank them
 struct TablebaseSearch {
     int32_t probeMen;
