@@ -59,11 +59,12 @@ Bitboard pieceAttacks(int type, int square, Bitboard occupied) {
     }
 }
 
-// Moves from one square to every target, the captured code read from the board.
+// Moves from one square to every target, the captured code read from the
+// board; without a board (null: the targets are empty squares) none is read.
 inline MoveEntry* addMoves(MoveEntry* out, int from, Bitboard targets, int kind, const uint8_t* board) {
     for (; targets; targets &= targets - 1) {
         const int to = lsbIndex(targets);
-        (out++)->move = packMove(from, to, kind, board[to]);
+        (out++)->move = packMove(from, to, kind, board ? board[to] : 0);
     }
     return out;
 }
@@ -80,12 +81,13 @@ inline MoveEntry* addPromotions(MoveEntry* out, int from, int to, int kind, int 
     return out;
 }
 
-// Pawn moves onto every target set square, each from target - D.
+// Pawn moves onto every target set square, each from target - D; the board
+// as for addMoves.
 template <int D>
 inline MoveEntry* addPawnMoves(MoveEntry* out, Bitboard targets, int kind, const uint8_t* board) {
     for (; targets; targets &= targets - 1) {
         const int to = lsbIndex(targets);
-        (out++)->move = packMove(to - D, to, kind, board[to]);
+        (out++)->move = packMove(to - D, to, kind, board ? board[to] : 0);
     }
     return out;
 }
@@ -137,13 +139,14 @@ inline void forEachPinned(const Frame& f, Visit visit) {
     }
 }
 
-// Every unpinned piece of the type to the targets that `targets(from, attacks)` selects.
+// Every unpinned piece of the type to the targets that `targets(from, attacks)`
+// selects; the board as for addMoves.
 template <int Us, int Type, typename Targets>
-inline MoveEntry* addPieceMoves(const Frame& f, MoveEntry* out, Targets targets) {
+inline MoveEntry* addPieceMoves(const Frame& f, MoveEntry* out, Targets targets, const uint8_t* board) {
     constexpr int code = pieceCode(Type, Us);
     for (Bitboard pieces = f.p[code] & ~f.pinned; pieces; pieces &= pieces - 1) {
         const int from = lsbIndex(pieces);
-        out = addMoves(out, from, targets(from, attacksOf<Type>(from, f.occupied)), code, f.board);
+        out = addMoves(out, from, targets(from, attacksOf<Type>(from, f.occupied)), code, board);
     }
     return out;
 }
@@ -226,10 +229,10 @@ MoveEntry* captures(const Frame& f, MoveEntry* out) {
     });
 
     auto onEnemy = [&](int, Bitboard attacks) { return attacks & f.enemy; };
-    out = addPieceMoves<Us, kKnight>(f, out, onEnemy);
-    out = addPieceMoves<Us, kBishop>(f, out, onEnemy);
-    out = addPieceMoves<Us, kRook>(f, out, onEnemy);
-    out = addPieceMoves<Us, kQueen>(f, out, onEnemy);
+    out = addPieceMoves<Us, kKnight>(f, out, onEnemy, f.board);
+    out = addPieceMoves<Us, kBishop>(f, out, onEnemy, f.board);
+    out = addPieceMoves<Us, kRook>(f, out, onEnemy, f.board);
+    out = addPieceMoves<Us, kQueen>(f, out, onEnemy, f.board);
     out = addMoves(out, f.king, f.safeSquares(KingAttacks[f.king] & f.enemy, f.occupied), pieceCode(kKing, Us),
                    f.board);
 
@@ -271,18 +274,18 @@ MoveEntry* quiets(const Frame& f, MoveEntry* out) {
     });
 
     auto toEmpty = [&](int, Bitboard attacks) { return attacks & f.empty; };
-    out = addPieceMoves<Us, kKnight>(f, out, toEmpty);
-    out = addPieceMoves<Us, kBishop>(f, out, toEmpty);
-    out = addPieceMoves<Us, kRook>(f, out, toEmpty);
-    out = addPieceMoves<Us, kQueen>(f, out, toEmpty);
+    out = addPieceMoves<Us, kKnight>(f, out, toEmpty, nullptr);
+    out = addPieceMoves<Us, kBishop>(f, out, toEmpty, nullptr);
+    out = addPieceMoves<Us, kRook>(f, out, toEmpty, nullptr);
+    out = addPieceMoves<Us, kQueen>(f, out, toEmpty, nullptr);
     out = addQuiets(out, f.king, f.safeSquares(KingAttacks[f.king] & f.empty, f.occupied), pieceCode(kKing, Us));
     out = addCastling<Us>(f, out, true, true);
 
     const Bitboard pawns = f.p[S::kOwnPawn] & ~f.pinned;
     const Bitboard single = shiftBy<S::kUp>(pawns) & f.empty;
-    out = addPawnMoves<S::kUp>(out, single & ~S::kLastRank, S::kOwnPawn, f.board);
+    out = addPawnMoves<S::kUp>(out, single & ~S::kLastRank, S::kOwnPawn, nullptr);
     out = addPawnPromotions<S::kUp>(out, single & S::kLastRank, S::kPromotes, f.board, kUnderPromotions);
-    out = addPawnMoves<2 * S::kUp>(out, shiftBy<S::kUp>(single & S::kThirdRank) & f.empty, S::kOwnPawn, f.board);
+    out = addPawnMoves<2 * S::kUp>(out, shiftBy<S::kUp>(single & S::kThirdRank) & f.empty, S::kOwnPawn, nullptr);
     out = addPawnPromotions<S::kFirst>(out, shiftBy<S::kFirst>(pawns & ~S::kNoFirst) & f.enemy & S::kLastRank,
                                        S::kPromotes, f.board, kUnderPromotions);
     out = addPawnPromotions<S::kSecond>(out, shiftBy<S::kSecond>(pawns & ~S::kNoSecond) & f.enemy & S::kLastRank,
@@ -324,10 +327,10 @@ MoveEntry* evasions(const Frame& f, MoveEntry* out) {
             (out++)->move = packMove(lsbIndex(takers), ep, S::kOwnPawn, S::kEpCapture);
 
     const Bitboard single = shiftBy<S::kUp>(pawns) & f.empty;
-    out = addPawnMoves<S::kUp>(out, single & blocks & ~S::kLastRank, S::kOwnPawn, f.board);
+    out = addPawnMoves<S::kUp>(out, single & blocks & ~S::kLastRank, S::kOwnPawn, nullptr);
     out = addPawnPromotions<S::kUp>(out, single & blocks & S::kLastRank, S::kPromotes, f.board, kAllPromotions);
     out = addPawnMoves<2 * S::kUp>(out, shiftBy<S::kUp>(single & S::kThirdRank) & f.empty & blocks, S::kOwnPawn,
-                                   f.board);
+                                   nullptr);
     return out;
 }
 
@@ -368,23 +371,23 @@ MoveEntry* quietChecks(const Frame& f, MoveEntry* out) {
             return attacks & (candidates & SquareBit[from] ? f.empty : checks);
         };
     };
-    out = addPieceMoves<Us, kKnight>(f, out, checking(knightChecks));
-    out = addPieceMoves<Us, kBishop>(f, out, checking(bishopChecks));
-    out = addPieceMoves<Us, kRook>(f, out, checking(rookChecks));
-    out = addPieceMoves<Us, kQueen>(f, out, [&](int, Bitboard attacks) { return attacks & checksOf[kQueen]; });
+    out = addPieceMoves<Us, kKnight>(f, out, checking(knightChecks), nullptr);
+    out = addPieceMoves<Us, kBishop>(f, out, checking(bishopChecks), nullptr);
+    out = addPieceMoves<Us, kRook>(f, out, checking(rookChecks), nullptr);
+    out = addPieceMoves<Us, kQueen>(f, out, [&](int, Bitboard attacks) { return attacks & checksOf[kQueen]; }, nullptr);
 
     const Bitboard pawns = f.p[S::kOwnPawn] & ~f.pinned;
     const Bitboard offFile = ~fileMask(fileOf(enemyKing));
     const Bitboard pawnChecks = PawnAttacks[S::kThem][enemyKing];
     const Bitboard discovering = pawns & candidates, others = pawns & ~candidates;
     out = addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(discovering) & f.empty & offFile & ~S::kLastRank, S::kOwnPawn,
-                               f.board);
-    out = addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(others) & f.empty & pawnChecks & ~S::kLastRank, S::kOwnPawn, f.board);
+                               nullptr);
+    out = addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(others) & f.empty & pawnChecks & ~S::kLastRank, S::kOwnPawn, nullptr);
     auto doublePushes = [&](Bitboard movers) {
         return shiftBy<S::kUp>(shiftBy<S::kUp>(movers & S::kStartRank) & f.empty) & f.empty;
     };
-    out = addPawnMoves<2 * S::kUp>(out, doublePushes(discovering) & offFile, S::kOwnPawn, f.board);
-    out = addPawnMoves<2 * S::kUp>(out, doublePushes(others) & pawnChecks, S::kOwnPawn, f.board);
+    out = addPawnMoves<2 * S::kUp>(out, doublePushes(discovering) & offFile, S::kOwnPawn, nullptr);
+    out = addPawnMoves<2 * S::kUp>(out, doublePushes(others) & pawnChecks, S::kOwnPawn, nullptr);
     return out;
 }
 
@@ -396,7 +399,7 @@ MoveEntry* pushesTo7th(const Frame& f, MoveEntry* out) {
             (out++)->move = packMove(from, from + S::kUp, code, 0);
     });
     const Bitboard pawns = f.p[S::kOwnPawn] & ~f.pinned & S::kSixthRank;
-    return addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(pawns) & f.empty, S::kOwnPawn, f.board);
+    return addPawnMoves<S::kUp>(out, shiftBy<S::kUp>(pawns) & f.empty, S::kOwnPawn, nullptr);
 }
 
 // A ply's list that starts within the stack's capacity is always complete,
