@@ -7,6 +7,7 @@
 #include "base/version.h"
 #include "engine/bench.h"
 #include "engine/startup.h"
+#include "eval/syzygy.h"
 #include "protocol/frontend.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
 
     for (const char* line : kBanner) guiDebug("%s", line);
     if (engineStart(argc, argv)) frontEndLoop();
+    removeSyzygyLinks();
     // The engine thread may be in the middle of a search: end at once
     // rather than run exit-time destructors under its feet.
     _exit(1);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
 #include <string>
 #include <tbprobe.h>
 #include <unistd.h>
@@ -91,13 +92,16 @@ int countEnding(const std::vector<SyzygyFile>& files, const char* ending) {
 // Shared with the library's tables: the folders they were loaded from and
 // what was found there; and when files of those folders were refused, the
 // folder of links to the accepted ones that the library reads, made for the
-// load and removed with the next one and at exit ("" for none).
+// load and removed with the next one and at the process's end ("" for none).
 struct LoadedTables {
     std::string paths;
     SyzygyFiles files;
     std::string linkFolder;
 };
 LoadedTables sharedTables;
+// Held by a load and by the removal of the links at the process's end, which
+// the main thread does while the engine thread may still be loading.
+std::mutex sharedTablesLock;
 
 void removeLinkFolder() {
     if (sharedTables.linkFolder.empty()) return;
@@ -111,10 +115,9 @@ void removeLinkFolder() {
 // Makes the folder of links to `files` in the temporary folder; false (with
 // a line saying why) when it cannot.
 bool makeLinkFolder(const std::vector<SyzygyFile>& files) {
-    static const bool removedAtExit = std::atexit(removeLinkFolder) == 0;
     const char* temporary = std::getenv("TMPDIR");
     std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/quillon-syzygy-XXXXXX";
-    if (!removedAtExit || !mkdtemp(folder.data())) {
+    if (!mkdtemp(folder.data())) {
         guiNote("Syzygy tables: cannot make a folder of the accepted files in %s (%s)", folder.c_str(),
                 systemErrorText(errno));
         return false;
@@ -190,6 +193,11 @@ TableWdl wdlOfLibraryScore(int32_t score) {
 
 }  // namespace
 
+void removeSyzygyLinks() {
+    std::lock_guard<std::mutex> guard(sharedTablesLock);
+    removeLinkFolder();
+}
+
 bool initSyzygyLibrary(const char* paths) {
     FathomInit init = fathomInit();
     return init && init(paths);
@@ -256,6 +264,7 @@ SyzygyFiles loadAnew(const char* paths) {
 }  // namespace
 
 SyzygyFiles loadSyzygy(const char* paths) {
+    std::lock_guard<std::mutex> guard(sharedTablesLock);
     if (sharedTables.files.largest > 0 && sharedTables.paths == paths) {
         reportFiles(sharedTables.files, paths);
         return sharedTables.files;

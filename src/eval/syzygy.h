@@ -30,6 +30,11 @@ struct SyzygyFiles {
 // what they hold.
 SyzygyFiles loadSyzygy(const char* paths);
 
+// Removes the folder of links to the accepted files that a load made when
+// it refused some (in the temporary folder); at the process's end, which
+// runs no exit handlers. A load in progress is waited for.
+void removeSyzygyLinks();
+
 // Men of the largest loaded table; 0 when none is loaded.
 int syzygyLargest();
 

@@ -2,7 +2,9 @@
 is used, and the engine goes on answering: each case of DAMAGES copies one
 file of the 3- and 4-man tables damaged into a folder of the others, sets
 SyzygyPath to it and expects the line that names the file and why, the
-count without it, and a search of a position of its material that answers.
+count without it, and a search of a position of its material that answers;
+the folder of links the engine reads the accepted files through is gone
+once the session has ended.
 The tables come from scripts/syzygy_tables.py; without them the test is
 skipped (exit status 77), saying so. The argument is the build folder."""
 
@@ -98,6 +100,8 @@ def main():
         print("skipped: no Syzygy tables")
         return SKIPPED
     failures = []
+    temporary = tempfile.mkdtemp()
+    os.environ["TMPDIR"] = temporary  # where the engine makes its folder of links
     engine = EngineProcess(os.path.join(build, "quillon"), "-b0")
     try:
         engine.send("uci")
@@ -118,8 +122,18 @@ def main():
                 else:
                     failures.append(f"{what} ({name}): refused {refused}, counted {counted}, answered {answered}: {lines}")
                 load(engine, "")  # the folder goes; no table of it stays in use
+        with tempfile.TemporaryDirectory() as folder:  # the session ends with a file refused
+            what, name, damage, _, _ = DAMAGES[0]
+            damaged_folder(tables, folder, name, damage)
+            load(engine, folder)
+            engine.quit()
     finally:
-        engine.quit()
+        if engine.process.poll() is None:
+            engine.quit()
+    left = os.listdir(temporary)
+    if left:
+        failures.append(f"left in the temporary folder after the session: {left}")
+    shutil.rmtree(temporary, ignore_errors=True)
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0
