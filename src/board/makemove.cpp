@@ -5,15 +5,21 @@
 
 namespace {
 
+// The men of the colour and all men: the same squares change in both.
+void toggleMen(Position& pos, int colour, Bitboard squares) {
+    pos.pieces[colourSet(colour)] ^= squares;
+    pos.pieces[kOccupied] ^= squares;
+}
+
 void removePiece(Position& pos, int code, int square) {
     pos.pieces[code] ^= SquareBit[square];
-    pos.pieces[colourSet(pieceColour(code))] ^= SquareBit[square];
+    toggleMen(pos, pieceColour(code), SquareBit[square]);
     if (--pos.pieceCount[code] == 0) pos.materialSignature[pieceColour(code)] &= ~kSignatureBit[pieceType(code)];
 }
 
 void restorePiece(Position& pos, int code, int square) {
     pos.pieces[code] ^= SquareBit[square];
-    pos.pieces[colourSet(pieceColour(code))] ^= SquareBit[square];
+    toggleMen(pos, pieceColour(code), SquareBit[square]);
     ++pos.pieceCount[code];
     pos.materialSignature[pieceColour(code)] |= kSignatureBit[pieceType(code)];
 }
@@ -30,13 +36,10 @@ void toggleCastle(Position& pos, int colour, const CastlingRight& c) {
     const Bitboard rook = SquareBit[c.rookFrom] ^ SquareBit[c.rookTo];
     pos.pieces[pieceCode(kKing, colour)] ^= king;
     pos.pieces[pieceCode(kRook, colour)] ^= rook;
-    pos.pieces[colourSet(colour)] ^= king ^ rook;
+    toggleMen(pos, colour, king ^ rook);
 }
 
-void refreshOccupancy(Position& pos) {
-    pos.pieces[kOccupied] = pos.pieces[kBlackPieces] | pos.pieces[kWhitePieces];
-    pos.pieces[kEmptySquares] = ~pos.pieces[kOccupied];
-}
+void refreshEmptySquares(Position& pos) { pos.pieces[kEmptySquares] = ~pos.pieces[kOccupied]; }
 
 void pushKey(Position& pos, uint64_t key) {
     pos.game.keyHistory[++pos.game.historyLength] = key;
@@ -169,20 +172,20 @@ void makeMove(Position& pos, PlyRecord* old, Move move) {
     case kBlackKing:
     case kWhiteKing:
         p[kind] ^= moved;
-        p[colourSet(us)] ^= moved;
+        toggleMen(pos, us, moved);
         pos.kingSquare[us] = uint8_t(to);
         break;
     case kBlackKnight:
     case kWhiteKnight:
         p[kind] ^= moved;
-        p[colourSet(us)] ^= moved;
+        toggleMen(pos, us, moved);
         if (KnightAttacks[to] & SquareBit[theirKing]) rec->checkCount = 1;
         break;
     case kBlackPawn:
     case kWhitePawn:
         rec->halfmoveClock = 0;
         p[kind] ^= moved;
-        p[colourSet(us)] ^= moved;
+        toggleMen(pos, us, moved);
         if (to - from == 16 || from - to == 16) {
             const int passed = (from + to) / 2;
             if (PawnAttacks[us][passed] & p[pieceCode(kPawn, them)]) {
@@ -210,7 +213,7 @@ void makeMove(Position& pos, PlyRecord* old, Move move) {
         const int pawn = pieceCode(kPawn, us);
         const int piece = pieceCode(kPromotionType[movePromotion(move)], us);
         p[pawn] ^= SquareBit[from];
-        p[colourSet(us)] ^= moved;
+        toggleMen(pos, us, moved);
         if (--pos.pieceCount[pawn] == 0) pos.materialSignature[us] &= ~kSignaturePawn;
         rec->oppPawnMaterial -= kPawnValue;
         rec->halfmoveClock = 0;
@@ -227,11 +230,11 @@ void makeMove(Position& pos, PlyRecord* old, Move move) {
     }
     default:  // queens, rooks, bishops
         p[kind] ^= moved;
-        p[colourSet(us)] ^= moved;
+        toggleMen(pos, us, moved);
         break;
     }
 
-    refreshOccupancy(pos);
+    refreshEmptySquares(pos);
     rec->key = key;
     rec->pawnKey = pawnKey;
     pushKey(pos, key);
@@ -262,7 +265,7 @@ void unmakeMove(Position& pos, PlyRecord*, Move move) {
     case kBlackKing:
     case kWhiteKing:
         p[kind] ^= moved;
-        p[colourSet(pieceColour(kind))] ^= moved;
+        toggleMen(pos, pieceColour(kind), moved);
         pos.kingSquare[pieceColour(kind)] = uint8_t(from);
         break;
     case kBlackCastles:
@@ -284,7 +287,7 @@ void unmakeMove(Position& pos, PlyRecord*, Move move) {
         const int piece = pieceCode(kPromotionType[movePromotion(move)], colour);
         pos.board[from] = uint8_t(pawn);
         p[pawn] ^= SquareBit[from];
-        p[colourSet(colour)] ^= moved;
+        toggleMen(pos, colour, moved);
         ++pos.pieceCount[pawn];
         pos.materialSignature[colour] |= kSignaturePawn;
         p[piece] ^= SquareBit[to];
@@ -293,12 +296,12 @@ void unmakeMove(Position& pos, PlyRecord*, Move move) {
     }
     default:
         p[kind] ^= moved;
-        p[colourSet(pieceColour(kind))] ^= moved;
+        toggleMen(pos, pieceColour(kind), moved);
         break;
     }
 
     --pos.game.historyLength;
-    refreshOccupancy(pos);
+    refreshEmptySquares(pos);
 }
 
 void makeNullMove(Position& pos, PlyRecord* old) {
