@@ -3,7 +3,8 @@ table and the chart rebuilt (--summarise) from saved results, real ones (the
 xboard games of the recorded match in bench/results/, and in
 tests/bench/data/match a fastchess gauntlet with xboard games lost on time);
 the Elo arithmetic; the time controls; and the command line's refusals. The
-argument (the build folder) is not needed."""
+argument is the build folder, whose engine the command line is given where
+a refusal is about something else than the engine."""
 
 import os
 import shutil
@@ -12,7 +13,7 @@ import sys
 import tempfile
 import unittest
 
-del sys.argv[1:2]  # the build folder, not needed here
+BUILD = os.path.abspath(sys.argv.pop(1))
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MATCH = os.path.join(ROOT, "bench", "match")
 FIXTURE = os.path.join(ROOT, "tests", "bench", "data", "match")
@@ -45,7 +46,10 @@ MIXED_CHART = """\
 
 
 def match(*words):
-    return subprocess.run([sys.executable, MATCH, *words], capture_output=True, text=True, timeout=60)
+    """bench/match with WORDS, given the build's engine unless WORDS name one: its
+    default, build/quillon of the project folder, need not be there."""
+    engine = [] if "--engine" in words else ["--engine", os.path.join(BUILD, "quillon")]
+    return subprocess.run([sys.executable, MATCH, *engine, *words], capture_output=True, text=True, timeout=60)
 
 
 def read(path):
