@@ -9,11 +9,13 @@ import fcntl
 import os
 import shutil
 import subprocess
+import sys
 
 PROJECT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDER = "syzygy-3-4"
 GENERATOR_THREADS = "2"
 TIME_LIMIT = 900  # seconds the generator may take
+SKIPPED = 77      # the exit status of a test that could not run, as CTest is told
 
 
 def generator_path():
@@ -48,3 +50,19 @@ def tables_folder(build):
             return None
         os.rename(part, folder)
         return folder
+
+
+def test_setup(oracle=None, package=None):
+    """What a test of the tables needs: the build folder (its first argument,
+    else build) and the tables made in it. None, with a line saying why the
+    test is skipped, when the tables cannot be made or the ORACLE program
+    (of the Debian PACKAGE) is not installed."""
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    if oracle and not shutil.which(oracle):
+        print(f"skipped: no {oracle} (package {package})")
+        return None
+    tables = tables_folder(build)
+    if not tables:
+        print("skipped: no Syzygy tables")
+        return None
+    return build, tables

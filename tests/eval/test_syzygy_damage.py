@@ -17,9 +17,8 @@ PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 sys.path.insert(0, os.path.join(PROJECT, "tests"))
 from engine_process import EngineProcess  # noqa: E402
-from syzygy_tables import tables_folder  # noqa: E402
+from syzygy_tables import SKIPPED, test_setup  # noqa: E402
 
-SKIPPED = 77
 FILES = 35  # of each kind in the set
 LENGTH = "has a length no table file has"
 MAGIC = "does not begin as a table file of its kind"
@@ -94,11 +93,10 @@ def answers(engine, fen):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    tables = tables_folder(build)
-    if not tables:
-        print("skipped: no Syzygy tables")
+    found = test_setup()
+    if not found:
         return SKIPPED
+    build, tables = found
     failures = []
     temporary = tempfile.mkdtemp()
     os.environ["TMPDIR"] = temporary  # where the engine makes its folder of links

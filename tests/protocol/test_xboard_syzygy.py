@@ -8,7 +8,6 @@ test is skipped (exit status 77), saying so. The argument is the build folder.""
 
 import os
 import re
-import shutil
 import sys
 
 PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -16,9 +15,8 @@ sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 sys.path.insert(0, os.path.join(PROJECT, "tests"))
 from ending_games import STOCKFISH, Stockfish, engine_won, play  # noqa: E402
 from engine_process import EngineProcess  # noqa: E402
-from syzygy_tables import tables_folder  # noqa: E402
+from syzygy_tables import SKIPPED, test_setup  # noqa: E402
 
-SKIPPED = 77
 FEATURES = ['feature egt="gaviota,syzygy"', 'feature option="SyzygyPath -path "',
             'feature option="SyzygyProbeDepth -spin 1 1 100"', 'feature option="Syzygy50MoveRule -check 1"',
             'feature option="SyzygyProbeLimit -spin 7 0 7"']
@@ -47,14 +45,10 @@ def xboard_player(engine):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    if not shutil.which(STOCKFISH):
-        print(f"skipped: no {STOCKFISH} (package stockfish)")
+    found = test_setup(STOCKFISH, "stockfish")
+    if not found:
         return SKIPPED
-    tables = tables_folder(build)
-    if not tables:
-        print("skipped: no Syzygy tables")
-        return SKIPPED
+    build, tables = found
     failures = []
     engine = EngineProcess(os.path.join(build, "quillon"), "-b0")
     stockfish = Stockfish()

@@ -6,27 +6,21 @@ scripts/syzygy_tables.py; without them or stockfish the test is skipped
 (exit status 77), saying so. The argument is the build folder."""
 
 import os
-import shutil
 import sys
 
 PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 from ending_games import STOCKFISH, Quillon, Stockfish, engine_won, play  # noqa: E402
-from syzygy_tables import tables_folder  # noqa: E402
+from syzygy_tables import SKIPPED, test_setup  # noqa: E402
 
-SKIPPED = 77
 ENDINGS = os.path.join(PROJECT, "bench", "syzygy-endings.epd")
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    if not shutil.which(STOCKFISH):
-        print(f"skipped: no {STOCKFISH} (package stockfish)")
+    found = test_setup(STOCKFISH, "stockfish")
+    if not found:
         return SKIPPED
-    tables = tables_folder(build)
-    if not tables:
-        print("skipped: no Syzygy tables")
-        return SKIPPED
+    build, tables = found
     failures = []
     quillon = Quillon(os.path.join(build, "quillon"), tables)
     try:

@@ -12,7 +12,6 @@ them or without the tool (package fathom) the test is skipped (exit status
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,9 +20,8 @@ PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 sys.path.insert(0, os.path.join(PROJECT, "tests"))
 from engine_process import EngineProcess  # noqa: E402
-from syzygy_tables import tables_folder  # noqa: E402
+from syzygy_tables import SKIPPED, test_setup  # noqa: E402
 
-SKIPPED = 77
 POSITIONS = os.path.join(PROJECT, "tests", "data", "syzygy_positions.txt")
 FATHOM = "/usr/games/fathom"
 DEPTH = 8
@@ -130,14 +128,10 @@ def both_kinds(engine, tables):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    if not shutil.which(FATHOM):
-        print(f"skipped: no {FATHOM} (package fathom)")
+    found = test_setup(FATHOM, "fathom")
+    if not found:
         return SKIPPED
-    tables = tables_folder(build)
-    if not tables:
-        print("skipped: no Syzygy tables")
-        return SKIPPED
+    build, tables = found
     engine = EngineProcess(os.path.join(build, "quillon"), "-b0")
     failures = []
     try:

@@ -14,9 +14,8 @@ PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 sys.path.insert(0, os.path.join(PROJECT, "tests"))
 from engine_process import EngineProcess  # noqa: E402
-from syzygy_tables import tables_folder  # noqa: E402
+from syzygy_tables import SKIPPED, test_setup  # noqa: E402
 
-SKIPPED = 77
 SESSIONS = 4
 THREADS = 4
 POSITIONS = ["8/8/3k4/8/2r5/8/3PK3/3R4 w - - 0 1", "8/8/8/3k4/2n5/3P4/4K3/4Q3 w - - 0 1"]
@@ -34,11 +33,10 @@ def end(engine):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    tables = tables_folder(build)
-    if not tables:
-        print("skipped: no Syzygy tables")
+    found = test_setup()
+    if not found:
         return SKIPPED
+    build, tables = found
     failures = []
     for session in range(SESSIONS):
         fen = POSITIONS[session % len(POSITIONS)]
