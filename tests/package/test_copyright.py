@@ -40,9 +40,13 @@ def paragraphs(path):
 
 
 def project_files():
-    listed = subprocess.run(["git", "ls-files"], cwd=SOURCE, capture_output=True, text=True)
-    if listed.returncode == 0 and listed.stdout:
-        return listed.stdout.split()
+    """git's list of the project's files; without git or outside a checkout, the files of the folder."""
+    try:
+        listed = subprocess.run(["git", "ls-files"], cwd=SOURCE, capture_output=True, text=True)
+        if listed.returncode == 0 and listed.stdout:
+            return listed.stdout.split()
+    except OSError:
+        pass
     return [os.path.relpath(os.path.join(d, f), SOURCE) for d, _, fs in os.walk(SOURCE) for f in fs]
 
 
