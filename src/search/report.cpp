@@ -164,9 +164,9 @@ void sendInfoLine(SearchWorker& worker, bool force) {
     long long elapsed = now - main.deadlines.searchStart;
     unsigned long long nodes = searchNodes(worker);
     unsigned long long nps = nodes * 1000 / static_cast<unsigned long long>(elapsed > 1 ? elapsed : 1);
-    main.tbhits = int32_t(std::min<int64_t>(int64_t(worker.eval.bitbaseHits) + worker.tableHits, INT32_MAX));
+    int32_t tbhits = int32_t(std::min<int64_t>(int64_t(worker.eval.bitbaseHits) + worker.tableHits, INT32_MAX));
     guiSend("info time %lld nodes %llu nps %llu hashfull %d tbhits %d", elapsed, nodes, nps,
-            ttHashFull(worker.stats.ttNewEntries), main.tbhits);
+            ttHashFull(worker.stats.ttNewEntries), tbhits);
     main.timers.nextInfoTime = now + kInfoInterval;
 }
 

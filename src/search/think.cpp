@@ -229,7 +229,6 @@ void prepareIterations(SearchWorker& worker) {
     // before its first poll.
     worker.nextCommandPoll = nodeLimit && nodeLimit < kFirstPoll ? nodeLimit : kFirstPoll;
     worker.nextPoll = worker.nextCommandPoll;
-    main.tbhits = 0;
     worker.eval.bitbaseHits = 0;
     prepareTablebases(worker, main.settings->syzygy);
     main.stopRule.refScore = evaluateAnew(worker.eval, worker.pos, *root, worker.eval.plies[0]);

@@ -283,7 +283,6 @@ struct SearchPly {
 //   hooks                 the way up to the engine layer
 //   deadlines, stopRule, timers, current   as above
 //   lastScore, lastBound  score and bound of the last reported variation
-//   tbhits                bitbase hits reported by the last info line
 //   lines                 the best root lines of the running iteration, best first
 //   strength              the node budget and the move choice of a limited search
 struct MainSearch {
@@ -295,7 +294,6 @@ struct MainSearch {
     CurrentMove current;
     int32_t lastScore;
     ReportBound lastBound;
-    int32_t tbhits;
     RootLine lines[kMaxMultiPv];
     StrengthWork strength;
 };
