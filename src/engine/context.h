@@ -10,7 +10,8 @@
 // Who owns and who reads each part is written in ARCHITECTURE.md.
 //
 //   limits           the limits of the next or running search (go, sd, sn, searchmoves, mate)
-//   timeControl      the time control and the clocks (level, st, movetime, time, otim, the clocks of a go)
+//   timeControl      the time control and the clocks (level, st, movetime, untimed, time, otim, newclocks,
+//                    the clocks of a go)
 //   settings         what the search is for and the options and forms it obeys
 //   stop             the stop flags every worker of the search reads
 //   main             the main worker's own record: its clock, stop rule, reports, lines
