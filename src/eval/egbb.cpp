@@ -26,7 +26,8 @@ constexpr const char* kSchemeName[kSchemeCount] = {"uncompressed", "cp1", "cp2",
 constexpr int kWdlFraction = 32;
 constexpr int kMinCacheSize = 65536;
 
-// The library's folder list, kept alive while its tables are in use.
+// Shared, like the Gaviota library's own state: its folder list, kept alive
+// while its tables are in use; changed only between searches.
 const char** tablePaths = nullptr;
 
 bool endsWith(const char* name, const char* ending) {
