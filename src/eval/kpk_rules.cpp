@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/position.h"
 #include "eval/kpk.h"
 
 namespace {
 
-int fileOfSquare(int s) { return s & 7; }
-int rankOfSquare(int s) { return s >> 3; }
 int kingDistance(int a, int b) {
-    return std::max(std::abs(fileOfSquare(a) - fileOfSquare(b)), std::abs(rankOfSquare(a) - rankOfSquare(b)));
+    return std::max(std::abs(fileOf(a) - fileOf(b)), std::abs(rankOf(a) - rankOf(b)));
 }
 
 // The up to 8 squares next to s; returns their number.
@@ -19,14 +18,14 @@ int neighbours(int s, int out[8]) {
     int n = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
-            int f = fileOfSquare(s) + df, r = rankOfSquare(s) + dr;
-            if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8) out[n++] = r * 8 + f;
+            int f = fileOf(s) + df, r = rankOf(s) + dr;
+            if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8) out[n++] = squareAt(f, r);
         }
     return n;
 }
 
 bool pawnAttacks(int pawn, int s) {
-    return rankOfSquare(s) == rankOfSquare(pawn) + 1 && std::abs(fileOfSquare(s) - fileOfSquare(pawn)) == 1;
+    return rankOf(s) == rankOf(pawn) + 1 && std::abs(fileOf(s) - fileOf(pawn)) == 1;
 }
 
 // Squares a queen or rook on `from` attacks; the black king does not block
@@ -34,9 +33,9 @@ bool pawnAttacks(int pawn, int s) {
 bool sliderAttacks(int from, int target, int whiteKing, bool queen) {
     static const int steps[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (int d = 0; d < (queen ? 8 : 4); ++d) {
-        int f = fileOfSquare(from) + steps[d][0], r = rankOfSquare(from) + steps[d][1];
+        int f = fileOf(from) + steps[d][0], r = rankOf(from) + steps[d][1];
         for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += steps[d][0], r += steps[d][1]) {
-            int s = r * 8 + f;
+            int s = squareAt(f, r);
             if (s == target) return true;
             if (s == whiteKing) break;
         }
@@ -46,7 +45,7 @@ bool sliderAttacks(int from, int target, int whiteKing, bool queen) {
 
 bool legal(int whiteKing, int blackKing, int pawn, bool whiteToMove) {
     if (whiteKing == blackKing || pawn == whiteKing || pawn == blackKing) return false;
-    if (rankOfSquare(pawn) < 1 || rankOfSquare(pawn) > 6) return false;
+    if (rankOf(pawn) < 1 || rankOf(pawn) > 6) return false;
     if (kingDistance(whiteKing, blackKing) <= 1) return false;
     return !(whiteToMove && pawnAttacks(pawn, blackKing));
 }
@@ -76,10 +75,10 @@ bool whiteWins(const uint8_t* table, int wk, int bk, int p) {
         if (targets[i] != p && kingDistance(targets[i], bk) > 1 && won(table, targets[i], bk, p, false)) return true;
     int push = p + 8;
     if (push == wk || push == bk) return false;
-    if (rankOfSquare(push) == 7) return promotionWins(wk, bk, push, true) || promotionWins(wk, bk, push, false);
+    if (rankOf(push) == 7) return promotionWins(wk, bk, push, true) || promotionWins(wk, bk, push, false);
     if (won(table, wk, bk, push, false)) return true;
     int twoSteps = p + 16;
-    return rankOfSquare(p) == 1 && twoSteps != wk && twoSteps != bk && won(table, wk, bk, twoSteps, false);
+    return rankOf(p) == 1 && twoSteps != wk && twoSteps != bk && won(table, wk, bk, twoSteps, false);
 }
 
 // Black to move: every move reaches a position won for white.
