@@ -36,3 +36,8 @@ int32_t clampToInt32(long value) {
 }
 
 long readNumber(const char* text) { return clampToInt32(std::strtol(text, nullptr, 10)); }
+
+bool endsWith(const char* text, const char* ending) {
+    size_t length = std::strlen(text), endingLength = std::strlen(ending);
+    return length > endingLength && std::strcmp(text + length - endingLength, ending) == 0;
+}

@@ -19,3 +19,7 @@ int32_t clampToInt32(long value);
 
 // A decimal number as strtol reads it, kept within the 32-bit range.
 long readNumber(const char* text);
+
+// Whether text is longer than `ending` and ends with it (so a file name that
+// is nothing but the ending does not count).
+bool endsWith(const char* text, const char* ending);

@@ -11,6 +11,7 @@
 
 #include "base/files.h"
 #include "base/output.h"
+#include "base/text.h"
 #include "eval/table_check.h"
 
 namespace {
@@ -29,11 +30,6 @@ constexpr int kMinCacheSize = 65536;
 // Shared, like the Gaviota library's own state: its folder list, kept alive
 // while its tables are in use; changed only between searches.
 const char** tablePaths = nullptr;
-
-bool endsWith(const char* name, const char* ending) {
-    size_t length = std::strlen(name), endingLength = std::strlen(ending);
-    return length > endingLength && std::strcmp(name + length - endingLength, ending) == 0;
-}
 
 // Counts the table files of each scheme in `path`; false when it cannot be read.
 bool countTableFiles(const char* path, int counts[kSchemeCount]) {

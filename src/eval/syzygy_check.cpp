@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "base/output.h"
+#include "base/text.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -52,12 +53,7 @@ constexpr int kDtzRounding = 1;
 // loss, 0 draw, 1 cursed win, 2 win.
 int valueOf(TableWdl wdl) { return int(wdl) - int(TableWdl::kDraw); }
 
-bool endsWith(const std::string& name, const char* ending) {
-    size_t length = std::strlen(ending);
-    return name.size() > length && name.compare(name.size() - length, length, ending) == 0;
-}
-
-bool isWdlFile(const SyzygyFile& file) { return endsWith(file.name, kWdlEnding); }
+bool isWdlFile(const SyzygyFile& file) { return endsWith(file.name.c_str(), kWdlEnding); }
 
 // The men of a table by its name: "KQvKR" white king and queen, black king and rook.
 struct TableMen {
