@@ -8,7 +8,7 @@
 #include "eval/pawns.h"
 
 // Counters of the evaluation for the search statistics; the search zeroes
-// them with its own counters (resetEvalStats) and prints them.
+// them with its own counters (resetSearchTables) and prints them.
 //
 //   calls        evaluate calls not answered by the record itself
 //   evaluations  calls ending with a cached or fully computed score
