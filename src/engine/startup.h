@@ -6,14 +6,14 @@
 
 struct EngineContext;
 
-// StartupSettings: what the settings source and the command line decide.
-// No settings file is read, so every value starts at its default.
-//   bookFile      book file name ("BookFile"; parseCommandLine starts it at the default)
-//   egbbDir       endgame bitbase folder ("egbbdir")
-//   useBook       open the book at start-up ("UseBook")
-//   maxHash       transposition table megabytes ("MaxHash")
-//   maxPawnHash   pawn hash bytes ("MaxPawnHash")
-//   resign        the resign flag ("Resign")
+// StartupSettings: what the command line decides; every value starts at its
+// default, which its switch changes.
+//   bookFile      book file name (-bf; parseCommandLine starts it at the default)
+//   egbbDir       endgame bitbase folder (-bs)
+//   useBook       open the book at start-up (-b)
+//   maxHash       transposition table megabytes (-ht)
+//   maxPawnHash   pawn hash bytes (-hp)
+//   resign        the resign flag (-r)
 //   lowPriority   -p was given
 //   profileFen    -t position ("" = no profile run); profileTime in ms
 struct StartupSettings {
