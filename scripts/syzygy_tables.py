@@ -66,3 +66,16 @@ def test_setup(oracle=None, package=None):
         print("skipped: no Syzygy tables")
         return None
     return build, tables
+
+
+def run_test(check, oracle=None, package=None):
+    """Runs CHECK(build, tables), a test of the tables that returns its
+    failures, and prints them: the exit status of the test, SKIPPED when
+    test_setup finds what it needs missing."""
+    found = test_setup(oracle, package)
+    if not found:
+        return SKIPPED
+    failures = check(*found)
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0

@@ -17,7 +17,7 @@ PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 sys.path.insert(0, os.path.join(PROJECT, "tests"))
 from engine_process import EngineProcess  # noqa: E402
-from syzygy_tables import SKIPPED, test_setup  # noqa: E402
+from syzygy_tables import run_test  # noqa: E402
 
 FILES = 35  # of each kind in the set
 LENGTH = "has a length no table file has"
@@ -92,11 +92,7 @@ def answers(engine, fen):
     return engine.read_until(r"bestmove .*")[-1] != "bestmove 0000"
 
 
-def main():
-    found = test_setup()
-    if not found:
-        return SKIPPED
-    build, tables = found
+def check(build, tables):
     failures = []
     temporary = tempfile.mkdtemp()
     os.environ["TMPDIR"] = temporary  # where the engine makes its folder of links
@@ -132,10 +128,8 @@ def main():
     if left:
         failures.append(f"left in the temporary folder after the session: {left}")
     shutil.rmtree(temporary, ignore_errors=True)
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return failures
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test(check))

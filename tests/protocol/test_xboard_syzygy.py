@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 sys.path.insert(0, os.path.join(PROJECT, "tests"))
 from ending_games import STOCKFISH, Stockfish, engine_won, play  # noqa: E402
 from engine_process import EngineProcess  # noqa: E402
-from syzygy_tables import SKIPPED, test_setup  # noqa: E402
+from syzygy_tables import run_test  # noqa: E402
 
 FEATURES = ['feature egt="gaviota,syzygy"', 'feature option="SyzygyPath -path "',
             'feature option="SyzygyProbeDepth -spin 1 1 100"', 'feature option="Syzygy50MoveRule -check 1"',
@@ -44,11 +44,7 @@ def xboard_player(engine):
     return engine_move
 
 
-def main():
-    found = test_setup(STOCKFISH, "stockfish")
-    if not found:
-        return SKIPPED
-    build, tables = found
+def check(build, tables):
     failures = []
     engine = EngineProcess(os.path.join(build, "quillon"), "-b0")
     stockfish = Stockfish()
@@ -75,10 +71,8 @@ def main():
     finally:
         stockfish.close()
         engine.quit()
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return failures
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test(check, STOCKFISH, "stockfish"))

@@ -11,16 +11,12 @@ import sys
 PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 from ending_games import STOCKFISH, Quillon, Stockfish, engine_won, play  # noqa: E402
-from syzygy_tables import SKIPPED, test_setup  # noqa: E402
+from syzygy_tables import run_test  # noqa: E402
 
 ENDINGS = os.path.join(PROJECT, "bench", "syzygy-endings.epd")
 
 
-def main():
-    found = test_setup(STOCKFISH, "stockfish")
-    if not found:
-        return SKIPPED
-    build, tables = found
+def check(build, tables):
     failures = []
     quillon = Quillon(os.path.join(build, "quillon"), tables)
     try:
@@ -39,10 +35,8 @@ def main():
                 failures.append(f"{name}: {result[0]} after {moves} moves: {' '.join(result[2])}")
     finally:
         quillon.close()
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return failures
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test(check, STOCKFISH, "stockfish"))

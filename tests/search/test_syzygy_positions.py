@@ -20,7 +20,7 @@ PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 sys.path.insert(0, os.path.join(PROJECT, "tests"))
 from engine_process import EngineProcess  # noqa: E402
-from syzygy_tables import SKIPPED, test_setup  # noqa: E402
+from syzygy_tables import run_test  # noqa: E402
 
 POSITIONS = os.path.join(PROJECT, "tests", "data", "syzygy_positions.txt")
 FATHOM = "/usr/games/fathom"
@@ -127,11 +127,7 @@ def both_kinds(engine, tables):
     return failures
 
 
-def main():
-    found = test_setup(FATHOM, "fathom")
-    if not found:
-        return SKIPPED
-    build, tables = found
+def check(build, tables):
     engine = EngineProcess(os.path.join(build, "quillon"), "-b0")
     failures = []
     try:
@@ -159,10 +155,8 @@ def main():
             print(f"no {GAVIOTA} (package gaviotatb): Gaviota and Syzygy together not tried")
     finally:
         engine.quit()
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return failures
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test(check, FATHOM, "fathom"))

@@ -14,7 +14,7 @@ PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file
 sys.path.insert(0, os.path.join(PROJECT, "scripts"))
 sys.path.insert(0, os.path.join(PROJECT, "tests"))
 from engine_process import EngineProcess  # noqa: E402
-from syzygy_tables import SKIPPED, test_setup  # noqa: E402
+from syzygy_tables import run_test  # noqa: E402
 
 SESSIONS = 4
 THREADS = 4
@@ -32,11 +32,7 @@ def end(engine):
         return engine.process.returncode
 
 
-def main():
-    found = test_setup()
-    if not found:
-        return SKIPPED
-    build, tables = found
+def check(build, tables):
     failures = []
     for session in range(SESSIONS):
         fen = POSITIONS[session % len(POSITIONS)]
@@ -56,10 +52,8 @@ def main():
             status = end(engine)
         if status is None or status < 0:
             failures.append(f"session {session + 1}: {'no end' if status is None else f'killed by signal {-status}'}")
-    for failure in failures:
-        print("FAIL:", failure)
-    return 1 if failures else 0
+    return failures
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test(check))
