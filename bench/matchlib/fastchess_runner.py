@@ -21,9 +21,11 @@ FORFEITS = ("time", "illegal", "crash")  # the kinds of fastchess's games that e
 
 
 def quillon_engine(args, path, name):
-    """fastchess's -engine words for a Quillon build, playing in its own folder."""
+    """fastchess's -engine words for a Quillon build, playing in its own folder with
+    args.threads threads."""
     path = os.path.abspath(path)
-    words = ["-engine", "cmd=" + path, "name=" + name, "dir=" + os.path.dirname(path)]
+    words = ["-engine", "cmd=" + path, "name=" + name, "dir=" + os.path.dirname(path),
+             "option.Threads=%d" % args.threads]
     return words + ([] if args.book else ["option.OwnBook=false"])
 
 

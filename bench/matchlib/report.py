@@ -9,8 +9,9 @@ from matchlib.elo import elo_bound, signed
 
 
 def summary_text(rows, args, elapsed):
-    lines = ["Quillon (%s) at %s, %d games at once, %s" %
-             (args.engine, args.tc_text, args.concurrency,
+    threads = ", %d threads" % args.threads if args.threads else ""
+    lines = ["Quillon (%s%s) at %s, %d games at once, %s" %
+             (args.engine, threads, args.tc_text, args.concurrency,
               "own book" if args.book else "no books"),
              "%-16s %5s %4s %4s %4s %6s %14s %5s %7s %5s %5s" %
              ("opponent", "games", "won", "drew", "lost", "score", "Elo (95%)", "time", "illegal",
