@@ -133,6 +133,7 @@ class TimeControl(unittest.TestCase):
                 ([], "--tc is required"),
                 (["--tc", "10", "--sprt", "x", "--elo1", "-1"], "--elo1 must be larger than --elo0"),
                 (["--tc", "10", "--concurrency", "0"], "--concurrency must be at least 1"),
+                (["--tc", "10", "--threads", "0"], "--threads must be at least 1"),
                 (["--tc", "10", "--engine", "/nonexistent/quillon"], "no engine at /nonexistent/quillon")):
             with self.subTest(words=words):
                 done = match(*words)
