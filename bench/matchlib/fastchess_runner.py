@@ -18,6 +18,10 @@ from fastchess import fastchess_path  # noqa: E402
 END_WAIT = 30      # seconds an interrupted fastchess has to end before it is killed
 RUNNING = set()    # the fastchess processes being run
 FORFEITS = ("time", "illegal", "crash")  # the kinds of fastchess's games that ended by a fault
+# Engine testers' adjudication: a side resigns after 3 moves both engines score
+# beyond 6 pawns against it; a draw after move 34 once 8 moves stay within 0.2 pawns.
+ADJUDICATION = ["-resign", "movecount=3", "score=600", "twosided=true",
+                "-draw", "movenumber=34", "movecount=8", "score=20"]
 
 
 def quillon_engine(args, path, name):
@@ -47,7 +51,7 @@ def gauntlet_argv(args, opponents, out):
         engines += ["-engine", "cmd=" + installed(opponent), "name=" + opponent["name"]]
         engines += ["option.%s=%s" % item for item in opponent["options"].items()]
     return (fastchess_argv(args, engines, max(1, args.games // 2), out)
-            + ["-tournament", "gauntlet", "-seeds", "1"])
+            + ["-tournament", "gauntlet", "-seeds", "1"] + (ADJUDICATION if args.adjudicate else []))
 
 
 def sprt_argv(args, out):
