@@ -2,8 +2,9 @@
 # Builds the fastest engine for this machine in the folder given (default
 # build): code for this processor's instructions with link-time optimisation
 # (CMake's default), optimised with a profile of the search benchmark's
-# positions. It compiles with clang++ where it is installed (its code searched
-# about a tenth faster than GCC's here), else with c++; CXX chooses another.
+# positions. It compiles with the newest clang++-N installed (clang 19's code
+# searched about 2.5 % faster than clang 14's here), else with clang++ (about a
+# tenth faster than GCC's), else with c++; CXX chooses another.
 #
 #   sh scripts/build-fast.sh [folder] [cmake options...]
 #
@@ -25,7 +26,8 @@ profile=$train/profile
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 targets="quillon quillon-search quillon_kpk_bitbase"
-compiler=${CXX:-$(command -v clang++ || echo c++)}
+newest_clang=$(ls /usr/bin/clang++-[0-9]* 2>/dev/null | sort -V | tail -n 1)
+compiler=${CXX:-${newest_clang:-$(command -v clang++ || echo c++)}}
 settings="-DCMAKE_CXX_COMPILER=$compiler -DCMAKE_BUILD_TYPE=Release -DQUILLON_PORTABLE=OFF -DQUILLON_SANITIZE= -DQUILLON_FUZZ=OFF"
 
 mkdir -p "$dir"

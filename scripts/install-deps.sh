@@ -6,14 +6,16 @@
 # As root it installs whatever is missing (running apt-get update first when
 # a package cannot be found); otherwise it prints the command to run and stops.
 set -e
-# The build: compilers (clang with llvm-profdata and its profile runtime
+# The build: compilers (clang 19 with llvm-profdata and its profile runtime
 # makes the fast build), zlib, the Gaviota and Syzygy probing libraries it links, and
 # the opening book the engine plays from.
-RUN_PACKAGES="cmake make g++ clang llvm libclang-rt-dev zlib1g-dev libgaviotatb-dev libfathom-dev gnuchess-book"
-# The tests: GoogleTest, Python for the protocol scripts, the endgame tables
+RUN_PACKAGES="cmake make g++ clang-19 llvm-19 libclang-rt-19-dev zlib1g-dev libgaviotatb-dev libfathom-dev \
+ gnuchess-book"
+# The tests: GoogleTest, Debian's clang with its sanitizer and fuzzer runtimes
+# (the fuzz targets), Python for the protocol scripts, the endgame tables
 # and Fathom's probe tool (the Syzygy oracle),
 # the peer engines, xboard under a virtual display, and gnuplot for charts.
-TEST_PACKAGES="googletest libgtest-dev python3 gaviotatb fathom stockfish xboard xvfb xauth polyglot \
+TEST_PACKAGES="googletest libgtest-dev clang libclang-rt-dev python3 gaviotatb fathom stockfish xboard xvfb xauth polyglot \
  gnuchess phalanx sjeng glaurung toga2 ethereal-chess hoichess gnuplot-nox"
 # The package: Debian's build tools (dpkg-buildpackage and build-essential,
 # which it checks for, debhelper with its cmake support, fakeroot), lintian,
