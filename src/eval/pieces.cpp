@@ -1,5 +1,6 @@
 #include <bit>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "board/attacks.h"
 #include "eval/ranks.h"
@@ -18,68 +19,87 @@ bool onSeventh(const Position& pos, int square, int colour) {
            std::popcount(pos.pieces[kBlackPawn + enemy] & rankMask(seventh)) >= 2;
 }
 
+// What one colour's pieces of one type add: summed here and added to the
+// EvalWork once, so that the sums stay in registers through the loop.
+//   mid, end       middlegame and endgame points
+//   mobility       mobility table values
+//   zoneWeight     weight of the attacks on the enemy king zone
+//   zoneAttackers  pieces reaching the enemy king zone
+//   attacks        squares the pieces attack
+struct PieceTerms {
+    int32_t mid = 0;
+    int32_t end = 0;
+    int32_t mobility = 0;
+    int32_t zoneWeight = 0;
+    int32_t zoneAttackers = 0;
+    Bitboard attacks = 0;
+};
+
 // Outpost bonus of a knight or bishop; the endgame half only for knights.
-void addOutpost(EvalWork& work, int square, int colour, bool knight) {
+void addOutpost(const EvalWork& work, PieceTerms& terms, int square, int colour, bool knight) {
     int32_t o = outpostTable[colour][square];
     if (!o) return;
     int32_t h = o / 2 + 1;
-    if (!(work.pawns->side[colour ^ 1].pawnAttacks & squareBit(square))) work.midScore[colour] += h;
+    if (!(work.pawns->side[colour ^ 1].pawnAttacks & squareBit(square))) terms.mid += h;
     if (work.pawns->side[colour].pawnAttacks & squareBit(square)) {
-        work.midScore[colour] += h;
-        if (knight) work.endScore[colour] += h;
+        terms.mid += h;
+        if (knight) terms.end += h;
     }
 }
 
 // Counts a piece whose attacks reach the enemy king zone.
-bool addZoneAttack(EvalWork& work, Bitboard attacks, int colour, int32_t weight) {
-    int enemy = colour ^ 1;
-    if (!(attacks & work.kingZone[enemy])) return false;
-    work.attackWeight[enemy] += weight;
-    work.attackerCount[enemy] += 1;
+bool addZoneAttack(const EvalWork& work, PieceTerms& terms, Bitboard attacks, int colour, int32_t weight) {
+    if (!(attacks & work.kingZone[colour ^ 1])) return false;
+    terms.zoneWeight += weight;
+    terms.zoneAttackers += 1;
     return true;
 }
 
-void knightsOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
+PieceTerms knightsOf(const Position& pos, EvalWork& work, int colour) {
     const int code = kBlackKnight + colour, enemy = colour ^ 1;
     const PawnSide& own = work.pawns->side[colour];
     const PawnSide& other = work.pawns->side[enemy];
     const int32_t pawnTerm = 3 * pos.pieceCount[kBlackPawn + colour] - 15;
     const Bitboard unsafeEmpty = pos.pieces[kEmptySquares] & other.pawnAttacks;
     const Bitboard reachTargets = outpostRegion[colour] & own.pawnAttacks & ~other.pawnAttacks;
+    PieceTerms terms;
     for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
         int s = std::countr_zero(set);
         Bitboard attacks = KnightAttacks[s];
-        work.midScore[colour] += pawnTerm + pieceSquare[code][s];
-        work.endScore[colour] += pawnTerm;
-        work.mobilitySum[colour] += knightMobility[std::popcount(attacks & ~unsafeEmpty)];
-        addOutpost(work, s, colour, true);
-        if (KnightReach2[s] & reachTargets) work.midScore[colour] += 4;
-        if (!addZoneAttack(work, attacks, colour, 2) && (KnightReach2[s] & work.kingZone[enemy]))
-            work.attackWeight[enemy] += 2;
-        attacksOut |= attacks;
+        terms.mid += pawnTerm + pieceSquare[code][s];
+        terms.end += pawnTerm;
+        terms.mobility += knightMobility[std::popcount(attacks & ~unsafeEmpty)];
+        addOutpost(work, terms, s, colour, true);
+        if (KnightReach2[s] & reachTargets) terms.mid += 4;
+        if (!addZoneAttack(work, terms, attacks, colour, 2) && (KnightReach2[s] & work.kingZone[enemy]))
+            terms.zoneWeight += 2;
+        terms.attacks |= attacks;
     }
+    return terms;
 }
 
-void bishopsOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
+PieceTerms bishopsOf(const Position& pos, EvalWork& work, int colour) {
     const int code = kBlackBishop + colour;
     const Bitboard ownPawns = pos.pieces[kBlackPawn + colour], enemyPawns = pos.pieces[kBlackPawn + (colour ^ 1)];
+    PieceTerms terms;
     for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
         int s = std::countr_zero(set);
         Bitboard attacks = bishopAttacks(s, pos.pieces[kOccupied]);
-        work.midScore[colour] += pieceSquare[code][s];
+        terms.mid += pieceSquare[code][s];
         Bitboard trapped = trappedBishopMask[colour][s], blocked = blockedBishopMask[colour][s];
         if (trapped && (enemyPawns & trapped) == trapped) work.trappedPenalty[colour] -= 125;
         if (blocked && (ownPawns & blocked) == blocked) work.trappedPenalty[colour] -= 15;
-        work.mobilitySum[colour] += bishopMobility[std::popcount(attacks)];
-        addOutpost(work, s, colour, false);
-        addZoneAttack(work, attacks, colour, 2);
+        terms.mobility += bishopMobility[std::popcount(attacks)];
+        addOutpost(work, terms, s, colour, false);
+        addZoneAttack(work, terms, attacks, colour, 2);
         work.bishopSquare[colour] = s;
-        attacksOut |= attacks;
+        terms.attacks |= attacks;
     }
     if (std::popcount(pos.pieces[code]) >= 2) {
-        work.midScore[colour] += 54 - work.pawns->centralPawns;
-        work.endScore[colour] += 50;
+        terms.mid += 54 - work.pawns->centralPawns;
+        terms.end += 50;
     }
+    return terms;
 }
 
 // Open and half-open files, passers on the file, rooks shut in by their king.
@@ -94,59 +114,67 @@ int32_t rookFileTerm(const EvalWork& work, int square, int colour, Bitboard shut
     return term;
 }
 
-void rooksOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
+PieceTerms rooksOf(const Position& pos, EvalWork& work, int colour) {
     const int code = kBlackRook + colour, enemy = colour ^ 1;
     const int32_t pawnTerm = 15 - 3 * pos.pieceCount[kBlackPawn + colour];
     const int enemyKingFile = fileOf(pos.kingSquare[enemy]);
     const Bitboard shutIn = shutInRookMask[colour][pos.kingSquare[colour]];
+    PieceTerms terms;
     for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
         int s = std::countr_zero(set);
         Bitboard attacks = rookAttacks(s, pos.pieces[kOccupied]);
-        work.midScore[colour] += pawnTerm + pieceSquare[code][s];
-        work.endScore[colour] += pawnTerm;
-        work.mobilitySum[colour] += rookMobility[std::popcount(attacks)];
-        if (addZoneAttack(work, attacks, colour, 2) && std::abs(fileOf(s) - enemyKingFile) <= 1)
-            work.midScore[colour] += 10;
+        terms.mid += pawnTerm + pieceSquare[code][s];
+        terms.end += pawnTerm;
+        terms.mobility += rookMobility[std::popcount(attacks)];
+        if (addZoneAttack(work, terms, attacks, colour, 2) && std::abs(fileOf(s) - enemyKingFile) <= 1)
+            terms.mid += 10;
         if (onSeventh(pos, s, colour)) {
-            work.midScore[colour] += 10;
-            work.endScore[colour] += 30;
+            terms.mid += 10;
+            terms.end += 30;
         }
         int32_t file = rookFileTerm(work, s, colour, shutIn);
-        work.midScore[colour] += file;
-        work.endScore[colour] += file;
-        attacksOut |= attacks;
+        terms.mid += file;
+        terms.end += file;
+        terms.attacks |= attacks;
     }
     if (pos.pieceCount[kBlackQueen + colour] == pos.pieceCount[kBlackQueen + enemy] &&
         pos.pieceCount[code] >= 2) {
-        work.midScore[colour] -= 25;
-        work.endScore[colour] -= 25;
+        terms.mid -= 25;
+        terms.end -= 25;
     }
+    return terms;
 }
 
-void queensOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
+PieceTerms queensOf(const Position& pos, EvalWork& work, int colour) {
     const int code = kBlackQueen + colour;
+    PieceTerms terms;
     for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
         int s = std::countr_zero(set);
         Bitboard attacks = queenAttacks(s, pos.pieces[kOccupied]);
-        work.midScore[colour] += pieceSquare[code][s];
+        terms.mid += pieceSquare[code][s];
         if (onSeventh(pos, s, colour)) {
-            work.midScore[colour] += 5;
-            work.endScore[colour] += 20;
+            terms.mid += 5;
+            terms.end += 20;
         }
-        work.mobilitySum[colour] += queenMobility[std::popcount(attacks)];
-        addZoneAttack(work, attacks, colour, 3);
-        work.phaseCount[colour] += 1;
-        attacksOut |= attacks;
+        terms.mobility += queenMobility[std::popcount(attacks)];
+        addZoneAttack(work, terms, attacks, colour, 3);
+        terms.attacks |= attacks;
     }
+    work.phaseCount[colour] += pos.pieceCount[code];
+    return terms;
 }
 
-// Runs one piece type for black, then white, and merges both colours' attacks.
-void forBothColours(const Position& pos, EvalWork& work, void (*term)(const Position&, EvalWork&, int, Bitboard&)) {
-    Bitboard attacks[2] = {0, 0};
-    term(pos, work, kBlack, attacks[kBlack]);
-    term(pos, work, kWhite, attacks[kWhite]);
-    work.attackSet[kBlack] |= attacks[kBlack];
-    work.attackSet[kWhite] |= attacks[kWhite];
+// Runs one piece type for black, then white, and adds each colour's sums.
+void forBothColours(const Position& pos, EvalWork& work, PieceTerms (*term)(const Position&, EvalWork&, int)) {
+    for (int c : {kBlack, kWhite}) {
+        const PieceTerms terms = term(pos, work, c);
+        work.midScore[c] += terms.mid;
+        work.endScore[c] += terms.end;
+        work.mobilitySum[c] += terms.mobility;
+        work.attackWeight[c ^ 1] += terms.zoneWeight;
+        work.attackerCount[c ^ 1] += terms.zoneAttackers;
+        work.attackSet[c] |= terms.attacks;
+    }
 }
 
 }  // namespace
