@@ -20,18 +20,15 @@ bool onSeventh(const Position& pos, int square, int colour) {
 }
 
 // What one colour's pieces of one type add: summed here and added to the
-// EvalWork once, so that the sums stay in registers through the loop.
-//   mid, end       middlegame and endgame points
-//   mobility       mobility table values
-//   zoneWeight     weight of the attacks on the enemy king zone
-//   zoneAttackers  pieces reaching the enemy king zone
-//   attacks        squares the pieces attack
+// EvalWork once, so that the sums stay in registers through the loop (the
+// rarer king-zone attacks go to the EvalWork directly).
+//   mid, end   middlegame and endgame points
+//   mobility   mobility table values
+//   attacks    squares the pieces attack
 struct PieceTerms {
     int32_t mid = 0;
     int32_t end = 0;
     int32_t mobility = 0;
-    int32_t zoneWeight = 0;
-    int32_t zoneAttackers = 0;
     Bitboard attacks = 0;
 };
 
@@ -48,10 +45,11 @@ void addOutpost(const EvalWork& work, PieceTerms& terms, int square, int colour,
 }
 
 // Counts a piece whose attacks reach the enemy king zone.
-bool addZoneAttack(const EvalWork& work, PieceTerms& terms, Bitboard attacks, int colour, int32_t weight) {
-    if (!(attacks & work.kingZone[colour ^ 1])) return false;
-    terms.zoneWeight += weight;
-    terms.zoneAttackers += 1;
+bool addZoneAttack(EvalWork& work, Bitboard attacks, int colour, int32_t weight) {
+    const int enemy = colour ^ 1;
+    if (!(attacks & work.kingZone[enemy])) return false;
+    work.attackWeight[enemy] += weight;
+    work.attackerCount[enemy] += 1;
     return true;
 }
 
@@ -71,8 +69,8 @@ PieceTerms knightsOf(const Position& pos, EvalWork& work, int colour) {
         terms.mobility += knightMobility[std::popcount(attacks & ~unsafeEmpty)];
         addOutpost(work, terms, s, colour, true);
         if (KnightReach2[s] & reachTargets) terms.mid += 4;
-        if (!addZoneAttack(work, terms, attacks, colour, 2) && (KnightReach2[s] & work.kingZone[enemy]))
-            terms.zoneWeight += 2;
+        if (!addZoneAttack(work, attacks, colour, 2) && (KnightReach2[s] & work.kingZone[enemy]))
+            work.attackWeight[enemy] += 2;
         terms.attacks |= attacks;
     }
     return terms;
@@ -91,7 +89,7 @@ PieceTerms bishopsOf(const Position& pos, EvalWork& work, int colour) {
         if (blocked && (ownPawns & blocked) == blocked) work.trappedPenalty[colour] -= 15;
         terms.mobility += bishopMobility[std::popcount(attacks)];
         addOutpost(work, terms, s, colour, false);
-        addZoneAttack(work, terms, attacks, colour, 2);
+        addZoneAttack(work, attacks, colour, 2);
         work.bishopSquare[colour] = s;
         terms.attacks |= attacks;
     }
@@ -126,7 +124,7 @@ PieceTerms rooksOf(const Position& pos, EvalWork& work, int colour) {
         terms.mid += pawnTerm + pieceSquare[code][s];
         terms.end += pawnTerm;
         terms.mobility += rookMobility[std::popcount(attacks)];
-        if (addZoneAttack(work, terms, attacks, colour, 2) && std::abs(fileOf(s) - enemyKingFile) <= 1)
+        if (addZoneAttack(work, attacks, colour, 2) && std::abs(fileOf(s) - enemyKingFile) <= 1)
             terms.mid += 10;
         if (onSeventh(pos, s, colour)) {
             terms.mid += 10;
@@ -157,7 +155,7 @@ PieceTerms queensOf(const Position& pos, EvalWork& work, int colour) {
             terms.end += 20;
         }
         terms.mobility += queenMobility[std::popcount(attacks)];
-        addZoneAttack(work, terms, attacks, colour, 3);
+        addZoneAttack(work, attacks, colour, 3);
         terms.attacks |= attacks;
     }
     work.phaseCount[colour] += pos.pieceCount[code];
@@ -171,8 +169,6 @@ void forBothColours(const Position& pos, EvalWork& work, PieceTerms (*term)(cons
         work.midScore[c] += terms.mid;
         work.endScore[c] += terms.end;
         work.mobilitySum[c] += terms.mobility;
-        work.attackWeight[c ^ 1] += terms.zoneWeight;
-        work.attackerCount[c ^ 1] += terms.zoneAttackers;
         work.attackSet[c] |= terms.attacks;
     }
 }
