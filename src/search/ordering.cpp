@@ -50,28 +50,42 @@ void markMove(PlyRecord* record, Move move, uint32_t flag) {
     }
 }
 
-// Main-search words of the record's list, the captures ranked by `capture`.
-template <typename CaptureWord>
-void scoreMainSearchMoves(SearchWorker& worker, PlyRecord* record, CaptureWord capture) {
+// Main-search words of the record's list, the captures ranked by `capture`,
+// and for the other moves the flags `quietFlag` gives.
+template <typename CaptureWord, typename QuietFlag>
+void scoreMainSearchMoves(SearchWorker& worker, PlyRecord* record, CaptureWord capture, QuietFlag quietFlag) {
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
         if (moveCaptureField(move) != 0)
             setWord(*entry, capture(move));
         else if (isPromotion(move))
-            setWord(*entry, promotionWord(move));
+            setWord(*entry, promotionWord(move) | quietFlag(move));
         else
-            setWord(*entry, quietWord(worker, move));
+            setWord(*entry, quietWord(worker, move) | quietFlag(move));
     }
 }
+
+uint32_t noFlag(Move) { return 0; }
 
 }  // namespace
 
 void scoreMoves(SearchWorker& worker, PlyRecord* record) {
-    scoreMainSearchMoves(worker, record, [&](Move move) { return captureWord(worker, record, move); });
+    scoreMainSearchMoves(worker, record, [&](Move move) { return captureWord(worker, record, move); }, noFlag);
 }
 
-void scoreNodeMoves(SearchWorker& worker, PlyRecord* record) {
-    scoreMainSearchMoves(worker, record, provisionalCaptureWord);
+void scoreNodeMoves(SearchWorker& worker, PlyRecord* record, const TTEntry* entry, int ply) {
+    const Move* mate = worker.killers.mateKillers[ply];
+    const Move* plain = worker.killers.killers[ply];
+    // Killers are quiet moves: a capture is none of them.
+    auto killerFlag = [&](Move move) -> uint32_t {
+        uint32_t flag = move == mate[0] || move == mate[1] ? kOrderMateKiller
+                        : move == plain[0] || move == plain[1] ? kOrderKiller
+                                                               : 0;
+        if (flag) worker.stats.killerMarks++;
+        return flag;
+    };
+    scoreMainSearchMoves(worker, record, provisionalCaptureWord, killerFlag);
+    markHashMove(record, entry);
 }
 
 void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record) {
@@ -98,29 +112,6 @@ void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, M
         best = largestWord(next, end, ceiling);
     }
     bringForward(next, best);
-}
-
-void markKillers(SearchWorker& worker, PlyRecord* record, int ply) {
-    const Move* mate = worker.killers.mateKillers[ply];
-    const Move* plain = worker.killers.killers[ply];
-    // Destinations of the killers: a move to another square is none of them.
-    Bitboard killerTargets = 0;
-    for (Move killer : {mate[0], mate[1], plain[0], plain[1]})
-        if (killer) killerTargets |= Bitboard(1) << moveTo(killer);
-    if (!killerTargets) return;
-    for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
-        Move move = entry->move;
-        if (!(killerTargets & (Bitboard(1) << moveTo(move)))) continue;
-        uint32_t flag = 0;
-        if (move == mate[0] || move == mate[1])
-            flag = kOrderMateKiller;
-        else if (move == plain[0] || move == plain[1])
-            flag = kOrderKiller;
-        if (flag) {
-            setWord(*entry, orderWord(*entry) | flag);
-            worker.stats.killerMarks++;
-        }
-    }
 }
 
 void markHashMove(PlyRecord* record, const TTEntry* entry) {

@@ -61,10 +61,11 @@ inline constexpr CaptureOrderTable captureOrder = makeCaptureOrder();
 // Ordering words of the main search's move list of the record.
 void scoreMoves(SearchWorker& worker, PlyRecord* record);
 
-// The same as provisional words for pickSettledMove: a capture of a piece
+// The same as provisional words for pickSettledMove (a capture of a piece
 // worth less than the capturer is ranked as winning until its exchange is
-// played out.
-void scoreNodeMoves(SearchWorker& worker, PlyRecord* record);
+// played out), with the flags of the table entry's move and of the ply's
+// killers and mate killers.
+void scoreNodeMoves(SearchWorker& worker, PlyRecord* record, const TTEntry* entry, int ply);
 
 // The provisional words of quiescence: promotions are ranked as promotions
 // even when they capture.
@@ -73,9 +74,6 @@ void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record);
 // Selection step over provisional words: pickNextMove on the final words,
 // playing out the exchange of a capture only when it would be chosen.
 void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end);
-
-// Flags the ply's killers and mate killers in the list.
-void markKillers(SearchWorker& worker, PlyRecord* record, int ply);
 
 // Flags the table entry's move (nothing without an entry or move).
 void markHashMove(PlyRecord* record, const TTEntry* entry);

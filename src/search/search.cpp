@@ -328,13 +328,11 @@ int32_t pvSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
         return 0;
     }
     clearKillers(worker, ply + kKillerClearAhead);
-    scoreNodeMoves(worker, record);
+    scoreNodeMoves(worker, record, entry, ply);
     if (worker.prevPV[ply].move) {
         markPvMove(worker, record, ply);
         worker.prevPV[ply].move = 0;
     }
-    markHashMove(record, entry);
-    markKillers(worker, record, ply);
     bool inCheck = record->checkCount != 0;
     if (count == 0) return inCheck ? ply - kMateBase : 0;
 
@@ -445,9 +443,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
     int count = int(end - record->listStart);
     if (count > 0 && record->halfmoveClock > 99) return 0;
     clearKillers(worker, ply + kKillerClearAhead);
-    scoreNodeMoves(worker, record);
-    markHashMove(record, entry);
-    markKillers(worker, record, ply);
+    scoreNodeMoves(worker, record, entry, ply);
 
     bool inCheck = record->checkCount != 0;
     bool futile = !inCheck && depth <= 2;

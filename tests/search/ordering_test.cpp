@@ -154,7 +154,7 @@ TEST(SettledSelection, PlayingOutExchangesOnSelectionKeepsTheOrderAndTheWords) {
         for (MoveEntry* next = root->listStart; next < end; next++) pickNextMove(next, end);
         const std::vector<MoveEntry> final(root->listStart, end);
         genAllMoves(ctx.worker.pos, root);
-        scoreNodeMoves(ctx.worker, root);
+        scoreNodeMoves(ctx.worker, root, nullptr, 0);
         ASSERT_NO_FATAL_FAILURE(expectSettledPicks(final, " main search pick "));
     }
     EXPECT_GE(losing, 4);
@@ -169,9 +169,7 @@ TEST(MarkMoves, KillerAndTableMoveGetTheirBits) {
     ctx.worker.killers.mateKillers[3][1] = h1h5;
     ttStoreBound(ctx.worker, root, 2, a1a5, 0, kBoundExact, 1);
     genAllMoves(ctx.worker.pos, root);
-    scoreMoves(ctx.worker, root);
-    markHashMove(root, ttProbe(ctx.worker, root));
-    markKillers(ctx.worker, root, 3);
+    scoreNodeMoves(ctx.worker, root, ttProbe(ctx.worker, root), 3);
     std::vector<std::string> order = orderedMoves(root);
     EXPECT_EQ(order[0], "a1a5") << "the table move and killer first";
     EXPECT_EQ(order[1], "h1h5") << "the mate killer next";
