@@ -68,9 +68,8 @@ constexpr TermStep kTermSteps[] = {
 // Adds a row to the running trace: what the scores gained since the last row.
 // Tracing is chosen when compiling, so the search's evaluations carry no trace code.
 template <bool Traced>
-void traceRow(EvalWorker& eval, const char* name) {
+void traceRow(EvalWorker& eval, const EvalWork& work, const char* name) {
     if constexpr (Traced) {
-        const EvalWork& work = eval.work;
         EvalTraceRow& row = eval.trace->rows[eval.trace->rowCount++];
         row.name = name;
         for (int c = 0; c < 2; ++c) {
@@ -84,8 +83,9 @@ void traceRow(EvalWorker& eval, const char* name) {
 
 // Runs the term steps in order, each a direct call, with its trace row.
 template <bool Traced, std::size_t... Step>
-void runTermSteps(EvalWorker& eval, const Position& pos, const PlyRecord& record, std::index_sequence<Step...>) {
-    ((kTermSteps[Step].run(pos, record, eval.work), traceRow<Traced>(eval, kTermSteps[Step].name)), ...);
+void runTermSteps(EvalWorker& eval, EvalWork& work, const Position& pos, const PlyRecord& record,
+                  std::index_sequence<Step...>) {
+    ((kTermSteps[Step].run(pos, record, work), traceRow<Traced>(eval, work, kTermSteps[Step].name)), ...);
 }
 
 int32_t finish(EvalPly& result, int32_t score, int32_t kind) {
@@ -103,8 +103,8 @@ int minors(const Position& pos, int colour) { return count(pos, kBishop, colour)
 
 // A recognizer of the material signatures may settle the position;
 // otherwise its scale factors start the material scales.
-bool recognize(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& evaluation, int32_t& score) {
-    EvalWork& work = eval.work;
+bool recognize(EvalWorker& eval, EvalWork& work, const Position& pos, const PlyRecord& record, EvalPly& evaluation,
+               int32_t& score) {
     const int black = pos.materialSignature[kBlack], white = pos.materialSignature[kWhite];
     RecognizerResult result;
     if ((recognizerMask[black] >> white & 1) && recognizerTable[black][white](eval, pos, record, result)) {
@@ -196,8 +196,7 @@ void oppositeBishops(const Position& pos, EvalWork& work) {
 }
 
 // One-sided recognizers: each colour's material judged as if the enemy had a bare king.
-void oneSidedRecognizers(EvalWorker& eval, const Position& pos, const PlyRecord& record) {
-    EvalWork& work = eval.work;
+void oneSidedRecognizers(EvalWorker& eval, EvalWork& work, const Position& pos, const PlyRecord& record) {
     const int signature[2] = {pos.materialSignature[kBlack], pos.materialSignature[kWhite]};
     for (int c : {kWhite, kBlack}) {
         const int black = c == kBlack ? signature[kBlack] : 0, white = c == kWhite ? signature[kWhite] : 0;
@@ -220,8 +219,7 @@ int32_t baseOf(const PlyRecord& record, const EvalWork& work, int c) {
 // chosen by selects rather than branches: the sign of the difference is
 // as good as random from one evaluation to the next.
 template <bool Traced>
-int32_t combine(EvalWorker& eval, const PlyRecord& record) {
-    const EvalWork& work = eval.work;
+int32_t combine(EvalWorker& eval, const EvalWork& work, const PlyRecord& record) {
     const int stm = record.side, opp = stm ^ 1;
     int32_t base[2], total[2];
     for (int c = 0; c < 2; ++c) {
@@ -241,8 +239,8 @@ int32_t combine(EvalWorker& eval, const PlyRecord& record) {
 }
 
 template <bool Traced>
-int32_t fullEvaluation(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result) {
-    EvalWork& work = eval.work;
+int32_t fullEvaluation(EvalWorker& eval, EvalWork& work, const Position& pos, const PlyRecord& record,
+                       EvalPly& result) {
     work = EvalWork{};
     work.tempoBonus = kTempo;
     int pawns = 0;
@@ -257,7 +255,7 @@ int32_t fullEvaluation(EvalWorker& eval, const Position& pos, const PlyRecord& r
         ++eval.stats.recognized;
         return finish(result, score, kEvalExact);
     }
-    if (recognize(eval, pos, record, result, score)) return score;
+    if (recognize(eval, work, pos, record, result, score)) return score;
 
     result.partial = 1;
     work.pawns = &evaluatePawns(eval, pos, record);
@@ -274,14 +272,14 @@ int32_t fullEvaluation(EvalWorker& eval, const Position& pos, const PlyRecord& r
 
     startTerms(pos, work);
     if constexpr (Traced) eval.tracedMid[0] = eval.tracedMid[1] = eval.tracedEnd[0] = eval.tracedEnd[1] = 0;
-    traceRow<Traced>(eval, "pawns");
-    runTermSteps<Traced>(eval, pos, record, std::make_index_sequence<std::size(kTermSteps)>());
+    traceRow<Traced>(eval, work, "pawns");
+    runTermSteps<Traced>(eval, work, pos, record, std::make_index_sequence<std::size(kTermSteps)>());
     materialTerms(pos, work, kBlack);
     materialTerms(pos, work, kWhite);
-    traceRow<Traced>(eval, "material");
+    traceRow<Traced>(eval, work, "material");
     oppositeBishops(pos, work);
-    oneSidedRecognizers(eval, pos, record);
-    int32_t d = combine<Traced>(eval, record);
+    oneSidedRecognizers(eval, work, pos, record);
+    int32_t d = combine<Traced>(eval, work, record);
     if constexpr (Traced) eval.trace->complete = true;
     ++eval.stats.evaluations;
     evalCacheStore(eval.cache, record, d);
@@ -299,7 +297,8 @@ int32_t evaluate(EvalWorker& eval, const Position& pos, const PlyRecord& record,
         ++eval.stats.evaluations;
         return finish(result, hit->score, kEvalPlain);
     }
-    return fullEvaluation<false>(eval, pos, record, result);
+    EvalWork work;
+    return fullEvaluation<false>(eval, work, pos, record, result);
 }
 
 void prefetchEvaluation(const EvalWorker& eval, const PlyRecord& record) {
@@ -317,8 +316,7 @@ int32_t evaluateTraced(EvalWorker& eval, const Position& pos, const PlyRecord& r
     trace = EvalTrace{};
     eval.trace = &trace;
     result.kind = kEvalPlain;
-    int32_t score = fullEvaluation<true>(eval, pos, record, result);
-    trace.work = eval.work;
+    int32_t score = fullEvaluation<true>(eval, trace.work, pos, record, result);
     eval.trace = nullptr;
     return score;
 }

@@ -64,7 +64,6 @@ struct EvalPly {
 
 // EvalWorker: everything the evaluations of one search worker write.
 //   plies                 the evaluation of each record of the worker's ply stack
-//   work                  scratch of the running evaluation
 //   stats                 counters, reset with the search's
 //   cache                 the worker's evaluation cache
 //   pawnHash              the worker's pawn-structure table
@@ -74,7 +73,6 @@ struct EvalPly {
 //                         search reset the count; reported as its tbhits
 struct EvalWorker {
     EvalPly plies[kMaxPly];
-    EvalWork work;
     EvalStats stats;
     EvalCache cache;
     PawnHashTable pawnHash;
