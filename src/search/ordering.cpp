@@ -40,11 +40,16 @@ uint32_t provisionalCaptureWord(Move move) {
 
 uint32_t quietWord(const SearchWorker& worker, Move move) { return kOrderQuiet + worker.history.history[historyIndex(move)]; }
 
+// The largest word of a list just scored, kept for its first pick.
+void keepTopWord(SearchWorker& worker, const PlyRecord* record, uint32_t top) { nodeOf(worker, record).topWord = top; }
+
 // Flags the first entry of the list that holds the move.
-void markMove(PlyRecord* record, Move move, uint32_t flag) {
+void markMove(SearchWorker& worker, PlyRecord* record, Move move, uint32_t flag) {
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         if (entry->move == move) {
             setWord(*entry, orderWord(*entry) | flag);
+            SearchPly& node = nodeOf(worker, record);
+            node.topWord = std::max(node.topWord, orderWord(*entry));
             return;
         }
     }
@@ -54,15 +59,20 @@ void markMove(PlyRecord* record, Move move, uint32_t flag) {
 // and for the other moves the flags `quietFlag` gives.
 template <typename CaptureWord, typename QuietFlag>
 void scoreMainSearchMoves(SearchWorker& worker, PlyRecord* record, CaptureWord capture, QuietFlag quietFlag) {
+    uint32_t top = 0;
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
+        uint32_t word;
         if (moveCaptureField(move) != 0)
-            setWord(*entry, capture(move));
+            word = capture(move);
         else if (isPromotion(move))
-            setWord(*entry, promotionWord(move) | quietFlag(move));
+            word = promotionWord(move) | quietFlag(move);
         else
-            setWord(*entry, quietWord(worker, move) | quietFlag(move));
+            word = quietWord(worker, move) | quietFlag(move);
+        setWord(*entry, word);
+        top = std::max(top, word);
     }
+    keepTopWord(worker, record, top);
 }
 
 uint32_t noFlag(Move) { return 0; }
@@ -85,24 +95,30 @@ void scoreNodeMoves(SearchWorker& worker, PlyRecord* record, const TTEntry* entr
         return flag;
     };
     scoreMainSearchMoves(worker, record, provisionalCaptureWord, killerFlag);
-    markHashMove(record, entry);
+    markHashMove(worker, record, entry);
 }
 
 void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record) {
+    uint32_t top = 0;
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
+        uint32_t word;
         if (isPromotion(move))
-            setWord(*entry, promotionWord(move));
+            word = promotionWord(move);
         else if (moveCaptureField(move) != 0)
-            setWord(*entry, provisionalCaptureWord(move));
+            word = provisionalCaptureWord(move);
         else
-            setWord(*entry, quietWord(worker, move));
+            word = quietWord(worker, move);
+        setWord(*entry, word);
+        top = std::max(top, word);
     }
+    keepTopWord(worker, record, top);
 }
 
 void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end) {
-    // The move chosen before held the largest word, provisional ones included.
-    uint32_t ceiling = next > record->listStart ? orderWord(next[-1]) : kNoCeiling;
+    // The move chosen before held the largest word, provisional ones included;
+    // before the first choice the scoring kept the largest.
+    uint32_t ceiling = next > record->listStart ? orderWord(next[-1]) : nodeOf(worker, record).topWord;
     MoveEntry* best = largestWord(next, end, ceiling);
     // A provisional word is never below the final one, so the largest word
     // that is final is the one the final words would choose.
@@ -114,9 +130,11 @@ void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, M
     bringForward(next, best);
 }
 
-void markHashMove(PlyRecord* record, const TTEntry* entry) {
+void markHashMove(SearchWorker& worker, PlyRecord* record, const TTEntry* entry) {
     if (!entry || ttMove(*entry) == 0) return;
-    markMove(record, ttMove(*entry), kOrderHashMove);
+    markMove(worker, record, ttMove(*entry), kOrderHashMove);
 }
 
-void markPvMove(const SearchWorker& worker, PlyRecord* record, int ply) { markMove(record, worker.prevPV[ply].move, kOrderPvMove); }
+void markPvMove(SearchWorker& worker, PlyRecord* record, int ply) {
+    markMove(worker, record, worker.prevPV[ply].move, kOrderPvMove);
+}

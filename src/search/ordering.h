@@ -76,9 +76,9 @@ void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record);
 void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end);
 
 // Flags the table entry's move (nothing without an entry or move).
-void markHashMove(PlyRecord* record, const TTEntry* entry);
+void markHashMove(SearchWorker& worker, PlyRecord* record, const TTEntry* entry);
 
 // Flags the previous variation's move of the ply.
-void markPvMove(const SearchWorker& worker, PlyRecord* record, int ply);
+void markPvMove(SearchWorker& worker, PlyRecord* record, int ply);
 
 inline uint32_t orderWord(const MoveEntry& entry) { return uint32_t(entry.score); }

@@ -264,6 +264,8 @@ constexpr int kPrevPvSize = 130;
 //   inVerification   no null move at this ply: set after a null move and
 //                    during the node's own verification search
 //   childReduced     the current move is searched with a late-move reduction
+//   topWord          the largest ordering word of the ply's move list, from
+//                    its scoring to its first pick (move ordering's)
 //   pvLength, pv     principal variation from this ply (quiescence entries
 //                    carry the score word kQuiesceMark) and its length
 struct SearchPly {
@@ -273,6 +275,7 @@ struct SearchPly {
     uint8_t threatVictim;
     uint8_t inVerification;
     uint8_t childReduced;
+    uint32_t topWord;
     int32_t pvLength;
     MoveEntry pv[kMaxPly];
 };

@@ -187,8 +187,13 @@ TEST(MarkMoves, PreviousVariationMoveOutranksEverything) {
     std::vector<std::string> order = orderedMoves(root);
     EXPECT_EQ(order[0], "e1f2") << "before the pawn takes the queen";
     EXPECT_EQ(order[1], "e4d5");
-    markHashMove(root, nullptr);  // no entry: nothing changes
+    markHashMove(ctx.worker, root, nullptr);  // no entry: nothing changes
     EXPECT_EQ(orderedMoves(root), order);
+    // The first pick stops at the largest word the scoring and the flag left.
+    scoreNodeMoves(ctx.worker, root, nullptr, 4);
+    markPvMove(ctx.worker, root, 4);
+    pickSettledMove(ctx.worker, root, root->listStart, root[1].listStart);
+    EXPECT_EQ(root->listStart->move, ctx.worker.prevPV[4].move);
     ctx.worker.prevPV[4].move = 0;
 }
 
