@@ -240,6 +240,14 @@ bool isPlainQuiet(Move move, uint32_t word, Move parentThreat) {
     return !isPromotion(move) && word < kOrderPrunable && moveCaptureField(move) == 0 && move != parentThreat;
 }
 
+// The first move searched has not cut the node off, which then mostly
+// searches the rest: their children's table buckets start loading now, a
+// subtree ahead of their probes. (A node of depth 0 has children in
+// quiescence, which never probe.)
+void prefetchLaterChildren(const Position& pos, const PlyRecord* record, const MoveEntry* later, const MoveEntry* end) {
+    for (; later < end; later++) prefetchLikelyChild(pos, record, later->move);
+}
+
 bool historyPrunes(const SearchWorker& worker, Move move, int depth, Move threat) {
     int index = historyIndex(move);
     int32_t scaled = int32_t(worker.history.cut[index] * uint32_t(depth + 1) * 1024u);
@@ -538,7 +546,7 @@ int32_t zwSearch(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t
             }
             best = score;
         }
-        searched++;
+        if (searched++ == 0 && depth >= 1) prefetchLaterChildren(pos, record, next + 1, end);
     }
 
     node->currentMove = bestMove;

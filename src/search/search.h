@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "board/keys.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
@@ -47,6 +48,19 @@ inline int32_t evaluateNode(SearchWorker& worker, const PlyRecord* record) {
 inline void prefetchChild(const SearchWorker& worker, const PlyRecord* child) {
     ttPrefetch(child);
     prefetchEvaluation(worker.eval, *child);
+}
+
+// The table bucket of the child `move` most likely leads to starts loading
+// before the move is made. The key is the move's usual change of it:
+// castling's rook, a promotion, an en-passant capture and a new en-passant
+// square are left out, and those children's loads miss.
+inline void prefetchLikelyChild(const Position& pos, const PlyRecord* record, Move move) {
+    int from = moveFrom(move), to = moveTo(move), kind = moveKind(move), captured = moveCaptureField(move);
+    uint64_t key = record->key ^ sideKey ^ (record->epSquare ? epKey[fileOf(record->epSquare)] : 0);
+    key ^= pos.castleKeys[record->castleRights] ^
+           pos.castleKeys[record->castleRights & pos.castleMask[from] & pos.castleMask[to]];
+    key ^= pieceSquareKey[kind][from] ^ pieceSquareKey[kind][to] ^ (captured ? pieceSquareKey[captured][to] : 0);
+    ttPrefetchKey(key);
 }
 
 // Makes the move from the node, its current move: the child is a new node,

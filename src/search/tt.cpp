@@ -188,7 +188,9 @@ const TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record) {
     return nullptr;
 }
 
-void ttPrefetch(const PlyRecord* record) { __builtin_prefetch(bucketOf(record)); }  // harmless without a table
+// Both are harmless without a table.
+void ttPrefetchKey(uint64_t key) { __builtin_prefetch(table.base + (uint32_t(key) & table.mask)); }
+void ttPrefetch(const PlyRecord* record) { ttPrefetchKey(record->key); }
 
 void ttStore(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int32_t alpha,
              int32_t beta, int ply) {

@@ -78,6 +78,9 @@ const TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record);
 // Starts loading the bucket of the record's key, for a probe that comes soon.
 void ttPrefetch(const PlyRecord* record);
 
+// The same for the position of the key given.
+void ttPrefetchKey(uint64_t key);
+
 // Depth of a store that leaves a move hint: into the entry of its key only
 // the move (if the entry has none) and the age.
 constexpr int kHintDepth = -1;
