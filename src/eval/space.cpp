@@ -1,5 +1,4 @@
 #include <bit>
-#include <initializer_list>
 
 #include "eval/ranks.h"
 #include "eval/tables.h"
@@ -11,17 +10,20 @@ namespace {
 constexpr Bitboard kSpaceArea[2] = {0x00000000FFFFFFFFull | 0x0000003C00000000ull,
                                     0xFFFFFFFF00000000ull | 0x000000003C000000ull};
 
+constexpr Bitboard kCentralFiles = 0x1818181818181818ull;  // the d and e files
+constexpr int32_t kBlockedCentralPawn = 25;                 // a d or e pawn at home held back by an own man
+
+// The colour's d and e pawns on their starting squares with an own man in front.
+Bitboard blockedCentralPawns(const Position& pos, int c) {
+    const Bitboard homePawns = pos.pieces[kBlackPawn + c] & kCentralFiles & rankMask(rankIndex(c, 2));
+    const Bitboard men = pos.pieces[colourSet(c)];
+    return homePawns & (c == kWhite ? men >> 8 : men << 8);
+}
+
 }  // namespace
 
 void evalBlockedCentre(const Position& pos, const PlyRecord&, EvalWork& work) {
-    for (int c = 0; c < 2; ++c) {
-        const Bitboard men = pos.pieces[colourSet(c)];
-        for (int file : {3, 4}) {
-            int s = squareAt(file, rankIndex(c, 2));
-            if ((pos.pieces[kBlackPawn + c] & squareBit(s)) && (men & squareBit(s + forward(c))))
-                work.midScore[c] -= 25;
-        }
-    }
+    for (int c = 0; c < 2; ++c) work.midScore[c] -= kBlockedCentralPawn * std::popcount(blockedCentralPawns(pos, c));
 }
 
 void evalSpace(const Position&, const PlyRecord&, EvalWork& work) {
