@@ -14,12 +14,11 @@ constexpr int32_t kNoCastling = -999;
 // The square lies on the colour's first or second rank.
 constexpr bool onHomeRanks(int colour, int square) { return relativeRank(colour, square) <= 1; }
 
-// 7 for each occupied square among `count` squares next to the king in the step's direction.
+// 7 for each occupied square among `count` squares next to the king in the
+// step's direction; they lie on the king's rank, the king being on the d, e or f file.
 int32_t castlingCost(const Position& pos, int king, int step, int count) {
-    int32_t cost = 0;
-    for (int i = 1; i <= count; ++i)
-        if (pos.pieces[kOccupied] & squareBit(king + i * step)) cost += 7;
-    return cost;
+    const Bitboard squares = (squareBit(count) - 1) << (step > 0 ? king + 1 : king - count);
+    return 7 * std::popcount(pos.pieces[kOccupied] & squares);
 }
 
 // The better of the shelters the king could still reach by castling; a king
