@@ -208,7 +208,7 @@ constexpr bool isPawnToSeventh(Move m) {
 }
 
 // MoveEntry: the move and its ordering score (written by the move ordering;
-// the generators write only the move).
+// a generator leaves the score 0 or untouched).
 struct MoveEntry {
     Move move;
     int32_t score;
