@@ -64,15 +64,17 @@ Bitboard pieceAttacks(int type, int square, Bitboard occupied) {
     }
 }
 
-// Non-captures to every target, the move to square `to` being
-// base + to * (64 + FromStep): base holds the kind and the from-square
-// (FromStep 0), or the kind less the pawns' step, each pawn moving from
-// to - step (FromStep 1). Where the processor compresses bytes (AVX-512
-// VBMI2), eight moves at a time: the targets' square numbers gathered, then
-// widened to whole entries (their score 0) and stored together.
+// Moves to every target, the move to square `to` being
+// base + to * (64 + FromStep) + (board[to] << 16): base holds the kind and the
+// from-square (FromStep 0), or the kind less the pawns' step, each pawn moving
+// from to - step (FromStep 1); the captured code is read from the board, and
+// without a board (null: the targets are empty squares) none is. Where the
+// processor compresses bytes (AVX-512 VBMI2), eight moves at a time: the
+// targets' square numbers gathered, their board codes looked up in one
+// permutation, both widened to whole entries (their score 0) and stored together.
 #if defined(__AVX512VBMI2__)
 template <int FromStep>
-inline MoveEntry* addNonCaptures(MoveEntry* out, Bitboard targets, int64_t base) {
+inline MoveEntry* addTargets(MoveEntry* out, Bitboard targets, int64_t base, const uint8_t* board) {
     static_assert(sizeof(MoveEntry) == 8 && offsetof(MoveEntry, move) == 0, "an entry is one lane, move below");
     constexpr int kLanes = 8;
     alignas(64) static constexpr uint8_t kSquareNumbers[64] = {
@@ -81,38 +83,38 @@ inline MoveEntry* addNonCaptures(MoveEntry* out, Bitboard targets, int64_t base)
         44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
     const int count = std::popcount(targets);
     __m512i squares = _mm512_maskz_compress_epi8(targets, _mm512_load_si512(kSquareNumbers));
+    __m512i captured = board ? _mm512_permutexvar_epi8(squares, _mm512_loadu_si512(board)) : _mm512_setzero_si512();
     const __m512i baseLanes = _mm512_set1_epi64(base);
     for (int done = 0; done < count; done += kLanes) {
         const __m512i to = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(squares));
         __m512i moves = _mm512_add_epi64(baseLanes, _mm512_slli_epi64(to, 6));
         if constexpr (FromStep == 1) moves = _mm512_add_epi64(moves, to);
+        if (board) moves = _mm512_add_epi64(moves, _mm512_slli_epi64(_mm512_cvtepu8_epi64(_mm512_castsi512_si128(captured)), 16));
         _mm512_mask_storeu_epi64(out + done, __mmask8(_bzhi_u32(0xFF, unsigned(count - done))), moves);
         squares = _mm512_alignr_epi64(_mm512_setzero_si512(), squares, 1);
+        if (board) captured = _mm512_alignr_epi64(_mm512_setzero_si512(), captured, 1);
     }
     return out + count;
 }
 #else
 template <int FromStep>
-inline MoveEntry* addNonCaptures(MoveEntry* out, Bitboard targets, int64_t base) {
-    for (; targets; targets &= targets - 1) (out++)->move = Move(base + lsbIndex(targets) * (64 + FromStep));
+inline MoveEntry* addTargets(MoveEntry* out, Bitboard targets, int64_t base, const uint8_t* board) {
+    for (; targets; targets &= targets - 1) {
+        const int to = lsbIndex(targets);
+        (out++)->move = Move(base + to * (64 + FromStep) + (board ? board[to] << 16 : 0));
+    }
     return out;
 }
 #endif
 
-// Moves from one square to empty targets.
-inline MoveEntry* addQuiets(MoveEntry* out, int from, Bitboard targets, int kind) {
-    return addNonCaptures<0>(out, targets, packMove(from, 0, kind, 0));
+// Moves from one square to every target; the board as for addTargets.
+inline MoveEntry* addMoves(MoveEntry* out, int from, Bitboard targets, int kind, const uint8_t* board) {
+    return addTargets<0>(out, targets, packMove(from, 0, kind, 0), board);
 }
 
-// Moves from one square to every target, the captured code read from the
-// board; without a board (null: the targets are empty squares) none is read.
-inline MoveEntry* addMoves(MoveEntry* out, int from, Bitboard targets, int kind, const uint8_t* board) {
-    if (!board) return addQuiets(out, from, targets, kind);
-    for (; targets; targets &= targets - 1) {
-        const int to = lsbIndex(targets);
-        (out++)->move = packMove(from, to, kind, board[to]);
-    }
-    return out;
+// Moves from one square to empty targets.
+inline MoveEntry* addQuiets(MoveEntry* out, int from, Bitboard targets, int kind) {
+    return addMoves(out, from, targets, kind, nullptr);
 }
 
 template <size_t N>
@@ -125,12 +127,7 @@ inline MoveEntry* addPromotions(MoveEntry* out, int from, int to, int kind, int 
 // as for addMoves.
 template <int D>
 inline MoveEntry* addPawnMoves(MoveEntry* out, Bitboard targets, int kind, const uint8_t* board) {
-    if (!board) return addNonCaptures<1>(out, targets, int64_t(packMove(0, 0, kind, 0)) - D);
-    for (; targets; targets &= targets - 1) {
-        const int to = lsbIndex(targets);
-        (out++)->move = packMove(to - D, to, kind, board[to]);
-    }
-    return out;
+    return addTargets<1>(out, targets, int64_t(packMove(0, 0, kind, 0)) - D, board);
 }
 
 template <int D, size_t N>
