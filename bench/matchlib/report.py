@@ -9,7 +9,7 @@ from matchlib.elo import elo_bound, signed
 
 
 def summary_text(rows, args, elapsed):
-    threads = ", %d threads" % args.threads if args.threads else ""
+    threads = ", %d thread%s" % (args.threads, "" if args.threads == 1 else "s") if args.threads else ""
     lines = ["Quillon (%s%s) at %s, %d games at once, %s" %
              (args.engine, threads, args.tc_text, args.concurrency,
               "own book" if args.book else "no books"),
