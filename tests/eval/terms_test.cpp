@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "eval/terms.h"
 #include "helpers.h"
 
@@ -61,6 +63,34 @@ TEST(EvalTerms, KingShelterAveragesWithTheCastlingShelter) {
     // Without the right the e-file shelter stands.
     trace = traceFen("r2qk3/pppppppp/8/8/8/8/5PPP/4K2R w - - 0 1");
     EXPECT_EQ(kingShelter(testPosition(), testPosition().ply[0], kWhite, trace.work), -78);
+}
+
+// A king in the centre with castling rights is judged with the better of the
+// shelters it could castle to, less 7 for each man standing between it and
+// the corner: twice on the king's side (two squares), once on the queen's
+// side (three squares); the rook in the corner itself does not count.
+TEST(EvalTerms, CastlingShelterPaysForTheMenInTheWay) {
+    struct Case {
+        const char* fen;
+        int colour;
+        int kingSideMen, queenSideMen;
+    };
+    const Case cases[] = {
+        {"r1b1k2r/pppppppp/8/8/8/8/PPP2PPP/RN1QKB1R w KQkq - 0 1", kWhite, 1, 2},
+        {"r1b1k2r/pppppppp/8/8/8/8/PPP2PPP/RN1QKB1R w KQkq - 0 1", kBlack, 0, 1},
+        {"rn1qk1nr/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", kBlack, 1, 2},
+        {"rn1qk1nr/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", kWhite, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EvalTrace trace = traceFen(c.fen);
+        ASSERT_TRUE(trace.complete) << c.fen;
+        const int16_t* shelter = trace.work.pawns->side[c.colour].shelter;
+        const int32_t centre = shelter[4];
+        const int32_t castled = std::max(shelter[6] - 2 * 7 * c.kingSideMen, shelter[1] - 7 * c.queenSideMen);
+        const int32_t expected = centre < castled ? (centre + castled) / 2 : centre;
+        EXPECT_EQ(kingShelter(testPosition(), testPosition().ply[0], c.colour, trace.work), expected)
+            << c.fen << " colour " << c.colour;
+    }
 }
 
 TEST(EvalTerms, KingAwayFromHomeRanks) {
