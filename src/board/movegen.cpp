@@ -83,13 +83,17 @@ inline MoveEntry* addTargets(MoveEntry* out, Bitboard targets, int64_t base, con
         44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
     const int count = std::popcount(targets);
     __m512i squares = _mm512_maskz_compress_epi8(targets, _mm512_load_si512(kSquareNumbers));
-    __m512i captured = board ? _mm512_permutexvar_epi8(squares, _mm512_loadu_si512(board)) : _mm512_setzero_si512();
+    __m512i captured =
+        board ? _mm512_permutexvar_epi8(squares, _mm512_loadu_si512(board)) : _mm512_setzero_si512();
     const __m512i baseLanes = _mm512_set1_epi64(base);
     for (int done = 0; done < count; done += kLanes) {
         const __m512i to = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(squares));
         __m512i moves = _mm512_add_epi64(baseLanes, _mm512_slli_epi64(to, 6));
         if constexpr (FromStep == 1) moves = _mm512_add_epi64(moves, to);
-        if (board) moves = _mm512_add_epi64(moves, _mm512_slli_epi64(_mm512_cvtepu8_epi64(_mm512_castsi512_si128(captured)), 16));
+        if (board) {
+            const __m512i code = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(captured));
+            moves = _mm512_add_epi64(moves, _mm512_slli_epi64(code, 16));
+        }
         _mm512_mask_storeu_epi64(out + done, __mmask8(_bzhi_u32(0xFF, unsigned(count - done))), moves);
         squares = _mm512_alignr_epi64(_mm512_setzero_si512(), squares, 1);
         if (board) captured = _mm512_alignr_epi64(_mm512_setzero_si512(), captured, 1);
