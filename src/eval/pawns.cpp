@@ -110,14 +110,14 @@ void computeShelter(Bitboard own, Bitboard enemy, int colour, int16_t shelter[8]
     }
 }
 
-// Walks ahead of a pawn that has no own pawn beside or behind it: backward
-// when an enemy pawn controls a square before an own pawn does.
+// A pawn that has no own pawn beside or behind it is backward when, on its
+// way ahead, an enemy pawn controls a square before an own pawn does: the
+// first controlled square of its path is the enemy's alone.
 bool isBackward(int s, int colour, const PawnSide& own, const PawnSide& enemy) {
-    for (int t = s + forward(colour); t >= 0 && t < 64; t += forward(colour)) {
-        if (own.pawnAttacks & squareBit(t)) return false;
-        if (enemy.pawnAttacks & squareBit(t)) return true;
-    }
-    return false;
+    const Bitboard controlled = frontFileSpan[colour][s] & (own.pawnAttacks | enemy.pawnAttacks);
+    if (!controlled) return false;
+    const int first = colour == kWhite ? std::countr_zero(controlled) : 63 - std::countl_zero(controlled);
+    return !(own.pawnAttacks & squareBit(first));
 }
 
 // Scores of the colour's pawns; returns its queen-side candidate flag.

@@ -97,6 +97,27 @@ TEST(PawnHash, PassedCandidatesAndBackwardPawns) {
     EXPECT_EQ(entry.side[kWhite].passed, squareBit(A4));
 }
 
+// The d-pawn, with a neighbour two ranks ahead on the c-file and none beside
+// or behind, is backward (-20/-10, its file open) when an enemy e-pawn reaches a
+// square of its path first; where both reach the same first square the own pawn's
+// control stands. Only the e-pawn's rank differs between the two positions.
+TEST(PawnHash, BackwardWhenTheEnemyControlsThePathFirst) {
+    struct Case {
+        const char* freePath;
+        const char* held;
+        int colour;
+    } cases[] = {
+        {"4k3/4p3/8/2P5/8/3P4/8/4K3 w - - 0 1", "4k3/8/4p3/2P5/8/3P4/8/4K3 w - - 0 1", kWhite},
+        {"4k3/8/3p4/8/2p5/8/4P3/4K3 b - - 0 1", "4k3/8/3p4/8/2p5/4P3/8/4K3 b - - 0 1", kBlack},
+    };
+    for (const Case& c : cases) {
+        const PawnSide freePath = pawnsOf(c.freePath).side[c.colour];
+        const PawnSide held = pawnsOf(c.held).side[c.colour];
+        EXPECT_EQ(freePath.midPawns - held.midPawns, 20) << c.held;
+        EXPECT_EQ(freePath.endPawns - held.endPawns, 10) << c.held;
+    }
+}
+
 TEST(PawnHash, MasksDoNotWrap) {
     EXPECT_EQ(adjacentFilesMask[0], fileMask[1]);
     EXPECT_EQ(adjacentFilesMask[7], fileMask[6]);
