@@ -208,33 +208,26 @@ void oneSidedRecognizers(EvalWorker& eval, EvalWork& work, const Position& pos, 
     }
 }
 
-// Material with tempo of colour c; the record holds it from the side to move's view.
-int32_t baseOf(const PlyRecord& record, const EvalWork& work, int c) {
-    return c == record.side ? record.ownPawnMaterial + record.ownMaterial + work.tempoBonus
-                            : record.oppPawnMaterial + record.oppMaterial - work.tempoBonus;
-}
-
-// Both phases weighted by the enemy's material, the difference scaled for
-// the side ahead and rounded toward zero to an even number. The sides are
-// chosen by selects rather than branches: the sign of the difference is
-// as good as random from one evaluation to the next.
+// Both phases weighted by the enemy's material, the difference
+// scaled for the side ahead and rounded toward zero to an even number.
 template <bool Traced>
 int32_t combine(EvalWorker& eval, const EvalWork& work, const PlyRecord& record) {
     const int stm = record.side, opp = stm ^ 1;
     int32_t base[2], total[2];
+    base[stm] = record.ownPawnMaterial + record.ownMaterial + work.tempoBonus;
+    base[opp] = record.oppPawnMaterial + record.oppMaterial - work.tempoBonus;
     for (int c = 0; c < 2; ++c) {
         int p = std::min(work.phaseCount[c ^ 1], kMaxPhase);
-        base[c] = baseOf(record, work, c);
         total[c] = work.trappedPenalty[c] + base[c] + work.midScore[c] * midPhaseWeight[p] / kPhaseWeightUnit +
                    work.endScore[c] * endPhaseWeight[p] / kPhaseWeightUnit;
     }
-    const int32_t whiteAhead = total[kWhite] - total[kBlack];
-    int32_t d = stm == kWhite ? whiteAhead : -whiteAhead;
+    int32_t d = total[stm] - total[opp];
     if constexpr (Traced) {
         for (int c = 0; c < 2; ++c) eval.trace->base[c] = base[c], eval.trace->total[c] = total[c];
         eval.trace->difference = d;
     }
-    d = d * (d > 0 ? work.materialScale[stm] : work.materialScale[opp]) / kFullScale;
+    if (d > 0) d = d * work.materialScale[stm] / kFullScale;
+    if (d < 0) d = d * work.materialScale[opp] / kFullScale;
     return d >= 0 ? d & ~1 : -((-d) & ~1);
 }
 
