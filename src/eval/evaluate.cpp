@@ -294,6 +294,11 @@ int32_t evaluate(EvalWorker& eval, const Position& pos, const PlyRecord& record,
     return fullEvaluation<false>(eval, work, pos, record, result);
 }
 
+void prefetchEvaluation(const EvalWorker& eval, const PlyRecord& record) {
+    evalCachePrefetch(eval.cache, record);
+    pawnHashPrefetch(eval.pawnHash, record);
+}
+
 int32_t evaluateAnew(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result) {
     result.valid = 0;
     return evaluate(eval, pos, record, result);

@@ -86,6 +86,9 @@ struct EvalWorker {
 // in `result`; a valid result is returned as it stands. Full-path results are even.
 int32_t evaluate(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result);
 
+// Starts loading the cache entries an evaluation of the record reads first.
+void prefetchEvaluation(const EvalWorker& eval, const PlyRecord& record);
+
 // The same for a record whose position may have changed since `result` was filled.
 int32_t evaluateAnew(EvalWorker& eval, const Position& pos, const PlyRecord& record, EvalPly& result);
 

@@ -144,7 +144,7 @@ bool searchQuietChecks(SearchWorker& worker, PlyRecord* record, QuiesceNode& nod
     for (MoveEntry* next = record->listStart; next < end; next++) {
         pickNextMove(next, end);
         Move move = next->move;
-        playQuiesceMove(worker, record, move);
+        playMove(worker, record, move);
         if (record[1].checkCount == 0 || checkerSafety(worker, record + 1, moveTo(move)) < 0) {
             unmakeMove(pos, record, move);
             continue;
@@ -233,7 +233,7 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
             pruneFutileMove(worker, record, futilityValue, node);
             continue;
         }
-        playQuiesceMove(worker, record, move);
+        playMove(worker, record, move);
         if (futile && record[1].checkCount == 0) {
             unmakeMove(pos, record, move);
             pruneFutileMove(worker, record, futilityValue, node);

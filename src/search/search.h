@@ -5,9 +5,7 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/position.h"
-#include "eval/evalcache.h"
 #include "eval/evaluate.h"
-#include "eval/pawns.h"
 #include "search/tt.h"
 #include "search/tuning.h"
 #include "search/worker.h"
@@ -45,18 +43,11 @@ inline int32_t evaluateNode(SearchWorker& worker, const PlyRecord* record) {
     return score;
 }
 
-// The evaluation's cache entries of a new child start loading as soon as its
-// keys are known, well before the child reads them; the pawn entry only when
-// the move changed the pawns, since the parent's own is loaded already.
-inline void prefetchChildEvaluation(const SearchWorker& worker, const PlyRecord* child) {
-    evalCachePrefetch(worker.eval.cache, *child);
-    if (child->pawnKey != child[-1].pawnKey) pawnHashPrefetch(worker.eval.pawnHash, *child);
-}
-
-// The same, and the table bucket, for a child that probes the table.
+// The table bucket and the evaluation's cache entries of a new child start
+// loading as soon as its key is known, well before the child reads them.
 inline void prefetchChild(const SearchWorker& worker, const PlyRecord* child) {
     ttPrefetch(child);
-    prefetchChildEvaluation(worker, child);
+    prefetchEvaluation(worker.eval, *child);
 }
 
 // The table bucket of the child `move` most likely leads to starts loading
@@ -72,28 +63,15 @@ inline void prefetchLikelyChild(const Position& pos, const PlyRecord* record, Mo
     ttPrefetchKey(key);
 }
 
-// The records of a child just entered by the node's move, its current move:
-// the child is a new node, not evaluated yet, which may try a null move.
-inline void enterChild(SearchWorker& worker, PlyRecord* record, Move move) {
+// Makes the move from the node, its current move: the child is a new node,
+// not evaluated yet, which may try a null move.
+inline void playMove(SearchWorker& worker, PlyRecord* record, Move move) {
+    makeMove(worker.pos, record, move);
+    prefetchChild(worker, record + 1);
     SearchPly* node = &nodeOf(worker, record);
     node->currentMove = move;
     node[1].inVerification = 0;
     (&evalOf(worker, record))[1].valid = 0;
-}
-
-// Makes the move from a full-width node.
-inline void playMove(SearchWorker& worker, PlyRecord* record, Move move) {
-    makeMove(worker.pos, record, move);
-    prefetchChild(worker, record + 1);
-    enterChild(worker, record, move);
-}
-
-// Makes the move from a quiescence node, whose child seldom probes the
-// table (only a threat probe does): its bucket is not loaded.
-inline void playQuiesceMove(SearchWorker& worker, PlyRecord* record, Move move) {
-    makeMove(worker.pos, record, move);
-    prefetchChildEvaluation(worker, record + 1);
-    enterChild(worker, record, move);
 }
 
 // Passes from the node: the child may not pass again.
