@@ -10,8 +10,8 @@ from matchlib.elo import elo_bound, signed
 
 def summary_text(rows, args, elapsed):
     threads = ", %d thread%s" % (args.threads, "" if args.threads == 1 else "s") if args.threads else ""
-    lines = ["Quillon (%s%s) at %s, %d games at once, %s" %
-             (args.engine, threads, args.tc_text, args.concurrency,
+    lines = ["Quillon (%s%s) at %s, %d game%s at once, %s" %
+             (args.engine, threads, args.tc_text, args.concurrency, "" if args.concurrency == 1 else "s",
               "own book" if args.book else "no books"),
              "%-16s %5s %4s %4s %4s %6s %14s %5s %7s %5s %5s" %
              ("opponent", "games", "won", "drew", "lost", "score", "Elo (95%)", "time", "illegal",
