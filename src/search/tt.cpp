@@ -43,7 +43,8 @@ uint32_t keyHigh(const PlyRecord* record) { return uint32_t(record->key >> 32); 
 
 uint32_t foldData(uint64_t data) { return uint32_t(data) ^ uint32_t(data >> 32); }
 
-TTSlot* bucketOf(const PlyRecord* record) { return table.base + (uint32_t(record->key) & table.mask); }
+TTSlot* bucketOfKey(uint64_t key) { return table.base + (uint32_t(key) & table.mask); }
+TTSlot* bucketOf(const PlyRecord* record) { return bucketOfKey(record->key); }
 
 // The entry a slot holds, checked as one unit (see TTEntry).
 TTEntry readSlot(const TTSlot& slot) {
@@ -189,7 +190,7 @@ const TTEntry* ttProbe(SearchWorker& worker, const PlyRecord* record) {
 }
 
 // Both are harmless without a table.
-void ttPrefetchKey(uint64_t key) { __builtin_prefetch(table.base + (uint32_t(key) & table.mask)); }
+void ttPrefetchKey(uint64_t key) { __builtin_prefetch(bucketOfKey(key)); }
 void ttPrefetch(const PlyRecord* record) { ttPrefetchKey(record->key); }
 
 void ttStore(SearchWorker& worker, const PlyRecord* record, int depth, Move move, int32_t score, int32_t alpha,
