@@ -54,10 +54,14 @@ def gauntlet_argv(args, opponents, out):
             + ["-tournament", "gauntlet", "-seeds", "1"] + (ADJUDICATION if args.adjudicate else []))
 
 
+def sprt_words(elo0, elo1):
+    """fastchess's sequential probability ratio test between ELO0 and ELO1, at 5 % either way."""
+    return ["-sprt", "elo0=%g" % elo0, "elo1=%g" % elo1, "alpha=0.05", "beta=0.05"]
+
+
 def sprt_argv(args, out):
     engines = quillon_engine(args, args.engine, "Quillon") + quillon_engine(args, args.sprt, "Other")
-    return (fastchess_argv(args, engines, max(1, args.games // 2), out)
-            + ["-sprt", "elo0=%g" % args.elo0, "elo1=%g" % args.elo1, "alpha=0.05", "beta=0.05"])
+    return fastchess_argv(args, engines, max(1, args.games // 2), out) + sprt_words(args.elo0, args.elo1)
 
 
 def run_fastchess(argv, out, echo=True):
