@@ -135,8 +135,21 @@ bool searchMadeMove(SearchWorker& worker, PlyRecord* record, Move move, QuiesceN
     return false;
 }
 
+// The exchange checkerSafety finds on the destination of a quiet move once
+// it is made, read from the board before it is made: only the mover's two
+// squares change, and neither holds an attacker of the destination then.
+int32_t quietMoveSafety(const Position& pos, const PlyRecord* record, Move move) {
+    int from = moveFrom(move), to = moveTo(move);
+    Bitboard occupied = pos.pieces[kOccupied] ^ (Bitboard(1) << from) ^ (Bitboard(1) << to);
+    int defender = record->otherSide;
+    Bitboard attackers = attackersWith(pos, to, occupied);
+    if (!(attackers & pos.pieces[colourSet(defender)])) return 0;
+    return playExchange(pos, to, occupied, attackers, defender, kExchangeValue[pos.board[from]], 0);
+}
+
 // Quiet checks of the first quiescence ply that the defender cannot punish
-// by taking the checker. True on a cut-off.
+// by taking the checker. A check lost to the exchange is not made at all
+// (castling, whose rook moves too, is judged once made). True on a cut-off.
 bool searchQuietChecks(SearchWorker& worker, PlyRecord* record, QuiesceNode& node) {
     Position& pos = worker.pos;
     MoveEntry* end = genQuietChecks(pos, record, record->listStart);
@@ -144,8 +157,10 @@ bool searchQuietChecks(SearchWorker& worker, PlyRecord* record, QuiesceNode& nod
     for (MoveEntry* next = record->listStart; next < end; next++) {
         pickNextMove(next, end);
         Move move = next->move;
+        bool castling = isCastling(move);
+        if (!castling && quietMoveSafety(pos, record, move) < 0) continue;
         playMove(worker, record, move);
-        if (record[1].checkCount == 0 || checkerSafety(worker, record + 1, moveTo(move)) < 0) {
+        if (record[1].checkCount == 0 || (castling && checkerSafety(worker, record + 1, moveTo(move)) < 0)) {
             unmakeMove(pos, record, move);
             continue;
         }
