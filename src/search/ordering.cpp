@@ -20,15 +20,15 @@ constexpr uint32_t kCaptureClassFlip = kOrderGoodCapture | kOrderBadCapture;
 
 // A capture whose class captureOrder leaves to the exchange (the victim is
 // worth less than the capturer) wins when the exchange does not lose.
-bool exchangeHolds(SearchWorker& worker, const PlyRecord* record, Move move) {
-    return staticExchange(worker, record, moveFrom(move), moveTo(move)) >= 0;
+bool captureHolds(SearchWorker& worker, const PlyRecord* record, Move move) {
+    return exchangeHolds(worker, record, moveFrom(move), moveTo(move));
 }
 
 bool classByExchange(Move move) { return captureOrder[moveKind(move)][moveCaptureField(move)] & kOrderBadCapture; }
 
 uint32_t captureWord(SearchWorker& worker, PlyRecord* record, Move move) {
     uint32_t word = captureOrder[moveKind(move)][moveCaptureField(move)];
-    return classByExchange(move) && exchangeHolds(worker, record, move) ? word ^ kCaptureClassFlip : word;
+    return classByExchange(move) && captureHolds(worker, record, move) ? word ^ kCaptureClassFlip : word;
 }
 
 // The class left to the exchange is the winning one until the move comes up
@@ -123,7 +123,7 @@ void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, M
     // A provisional word is never below the final one, so the largest word
     // that is final is the one the final words would choose.
     while ((orderWord(*best) & kOrderGoodCapture) && classByExchange(best->move) &&
-           !exchangeHolds(worker, record, best->move)) {
+           !captureHolds(worker, record, best->move)) {
         setWord(*best, orderWord(*best) ^ kCaptureClassFlip);
         best = largestWord(next, end, ceiling);
     }

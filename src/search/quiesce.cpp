@@ -285,6 +285,21 @@ int32_t staticExchange(SearchWorker& worker, const PlyRecord* record, int from, 
     return playExchange(pos, to, occupied, attackers, opponent, kExchangeValue[pos.board[from]], target);
 }
 
+bool exchangeHolds(SearchWorker& worker, const PlyRecord* record, int from, int to) {
+    const Position& pos = worker.pos;
+    int opponent = record->side ^ 1;
+    // Whatever follows, the side that captured keeps at most the victim and
+    // the first taker less the capturer: when a pawn or knight takes back,
+    // a capturer worth more than both loses. (The king is the one taker of
+    // whom this is not true, as it may not take a defended piece.)
+    int32_t surplus = kExchangeValue[pos.board[from]] - kExchangeValue[pos.board[to]];
+    if (PawnAttacks[record->side][to] & pos.pieces[pieceCode(kPawn, opponent)])
+        return surplus <= kExchangeValue[kWhitePawn] && staticExchange(worker, record, from, to) >= 0;
+    if ((KnightAttacks[to] & pos.pieces[pieceCode(kKnight, opponent)]) && surplus > kExchangeValue[kWhiteKnight])
+        return false;
+    return staticExchange(worker, record, from, to) >= 0;
+}
+
 int32_t checkerSafety(SearchWorker& worker, const PlyRecord* record, int square) {
     const Position& pos = worker.pos;
     Bitboard occupied = pos.pieces[kOccupied];

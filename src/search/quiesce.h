@@ -17,6 +17,9 @@ int32_t quiesce(SearchWorker& worker, PlyRecord* record, int32_t alpha, int32_t 
 // the side making the capture.
 int32_t staticExchange(SearchWorker& worker, const PlyRecord* record, int from, int to);
 
+// Whether that balance is at least 0 (the capture does not lose material).
+bool exchangeHolds(SearchWorker& worker, const PlyRecord* record, int from, int to);
+
 // After a checking move: 0 when the side in check cannot win material by
 // taking the checker on `square`, else minus what it wins.
 int32_t checkerSafety(SearchWorker& worker, const PlyRecord* record, int square);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/movegen.h"
 #include "search/quiesce.h"
 #include "search_helpers.h"
 
@@ -52,6 +53,34 @@ TEST(CheckerSafety, Examples) {
         EngineContext& ctx = setUpEngine(c.fen);
         EXPECT_EQ(checkerSafety(ctx.worker, ctx.worker.pos.ply, c.to), c.expected) << c.name;
     }
+}
+
+// The quick answers for captures defended by a pawn or a knight agree with
+// the whole exchange on every capture of positions full of both.
+TEST(ExchangeHolds, AgreesWithTheWholeExchange) {
+    int captures = 0, losing = 0;
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "4k3/8/4pn2/3q1p2/2P1P3/1B6/8/3RK2R w - - 0 1",
+                            "r1bq1rk1/pp2nppp/2n1p3/2ppP3/3P1P2/P1PB1N2/2P3PP/R1BQK2R b KQ - 1 9",
+                            "2r3k1/1q3ppp/p2npb2/1p1N4/4PQ2/1P3N1P/P4PP1/2R3K1 w - - 0 1",
+                            "4k3/8/2n5/3p4/4R3/2N5/8/3QK3 w - - 0 1",
+                            "4k3/5n2/3p4/2Q1B3/8/8/8/4K3 w - - 0 1",
+                            "3qk3/3r4/3n4/3R4/8/8/8/3QK3 w - - 0 1",
+                            "4k3/8/8/3pK3/8/8/8/8 w - - 0 1"}) {
+        EngineContext& ctx = setUpEngine(fen);
+        PlyRecord* root = ctx.worker.pos.ply;
+        MoveEntry* end = genAllMoves(ctx.worker.pos, root);
+        for (MoveEntry* e = root->listStart; e < end; e++) {
+            if (moveCaptureField(e->move) == 0) continue;
+            int from = moveFrom(e->move), to = moveTo(e->move);
+            bool holds = staticExchange(ctx.worker, root, from, to) >= 0;
+            EXPECT_EQ(exchangeHolds(ctx.worker, root, from, to), holds) << fen << " " << from << "-" << to;
+            captures++;
+            losing += !holds;
+        }
+    }
+    EXPECT_GT(losing, 0);
+    EXPECT_GT(captures, losing);
 }
 
 }  // namespace
