@@ -140,7 +140,8 @@ bool scorePawns(const Position& pos, int colour, PawnHashEntry& entry) {
         if (fileOf(s) <= 2) queenSideCandidate = true;
     }
 
-    for (int f = 0; f < 8; ++f) side.pawnFiles[f] = (own & fileMask[f]) != 0;
+    side.pawnFiles = uint8_t(fileByte(own));
+    side.passedFiles = uint8_t(fileByte(side.passed));
 
     for (Bitboard set = own; set; set &= set - 1) {
         int s = std::countr_zero(set), f = fileOf(s), r = rankOf(s);

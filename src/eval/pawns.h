@@ -12,7 +12,8 @@
 //   shelter        king shelter for a king of this colour on file a ... h (a penalty or 0)
 //   midPawns       middlegame pawn-structure score
 //   endPawns       endgame pawn-structure score
-//   pawnFiles      1 where the colour has a pawn on the file
+//   pawnFiles      the files holding a pawn of the colour: bit f for file f
+//   passedFiles    the files holding a passed pawn of the colour, the same way
 //   centreAttacks  squares of the colour's centre region (black c2-f5, white c4-f7) its pawns attack
 //   rearSpace      free squares behind the colour's pawns, -8 ... 48
 struct PawnSide {
@@ -22,7 +23,8 @@ struct PawnSide {
     int16_t shelter[8];
     int16_t midPawns;
     int16_t endPawns;
-    uint8_t pawnFiles[8];
+    uint8_t pawnFiles;
+    uint8_t passedFiles;
     uint8_t centreAttacks;
     int8_t rearSpace;
 };
@@ -34,7 +36,7 @@ struct PawnSide {
 //   centralPawns  pawns of both colours on c3-f6
 //   filled        1 once computed: a cleared entry matches no key, not even
 //                 the key 0 of a position without pawns
-struct PawnHashEntry {
+struct alignas(64) PawnHashEntry {
     uint64_t key;
     PawnSide side[2];
     uint8_t centralPawns;

@@ -8,14 +8,14 @@
 
 namespace {
 
-// A rook or queen on the seventh rank against a king on the eighth or at
-// least two pawns on the seventh.
-bool onSeventh(const Position& pos, int square, int colour) {
-    int enemy = colour ^ 1;
-    const int seventh = rankIndex(colour, 7);
-    if (rankOf(square) != seventh) return false;
-    return rankOf(pos.kingSquare[enemy]) == rankIndex(colour, 8) ||
-           std::popcount(pos.pieces[kBlackPawn + enemy] & rankMask(seventh)) >= 2;
+// The colour's seventh rank when a rook or queen there counts: against a king
+// on the eighth or at least two pawns on the seventh; otherwise no square.
+Bitboard seventhRankTargets(const Position& pos, int colour) {
+    const int enemy = colour ^ 1;
+    const Bitboard seventh = rankMask(rankIndex(colour, 7));
+    const bool counts = rankOf(pos.kingSquare[enemy]) == rankIndex(colour, 8) ||
+                        std::popcount(pos.pieces[kBlackPawn + enemy] & seventh) >= 2;
+    return counts ? seventh : 0;
 }
 
 // Outpost bonus of a knight or bishop; the endgame half only for knights.
@@ -84,12 +84,12 @@ void bishopsOf(const Position& pos, EvalWork& work, int colour, Bitboard& attack
 
 // Open and half-open files, passers on the file, rooks shut in by their king.
 int32_t rookFileTerm(const EvalWork& work, int square, int colour, Bitboard shutIn) {
-    const int enemy = colour ^ 1, f = fileOf(square);
     const PawnSide& own = work.pawns->side[colour];
-    if (!own.pawnFiles[f]) return work.pawns->side[enemy].pawnFiles[f] ? 10 : 20;
+    const unsigned file = 1u << fileOf(square), enemyFiles = work.pawns->side[colour ^ 1].pawnFiles;
+    if (!(own.pawnFiles & file)) return enemyFiles & file ? 10 : 20;
     int32_t term = 0;
-    if (!work.pawns->side[enemy].pawnFiles[f]) term += 4;
-    if (own.passed & fileMask[f]) term += 10;
+    if (!(enemyFiles & file)) term += 4;
+    if (own.passedFiles & file) term += 10;
     if (shutIn & squareBit(square)) term -= 15;
     return term;
 }
@@ -99,6 +99,7 @@ void rooksOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksO
     const int32_t pawnTerm = 15 - 3 * pos.pieceCount[kBlackPawn + colour];
     const int enemyKingFile = fileOf(pos.kingSquare[enemy]);
     const Bitboard shutIn = shutInRookMask[colour][pos.kingSquare[colour]];
+    const Bitboard seventh = seventhRankTargets(pos, colour);
     for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
         int s = std::countr_zero(set);
         Bitboard attacks = rookAttacks(s, pos.pieces[kOccupied]);
@@ -107,7 +108,7 @@ void rooksOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksO
         work.mobilitySum[colour] += rookMobility[std::popcount(attacks)];
         if (addZoneAttack(work, attacks, colour, 2) && std::abs(fileOf(s) - enemyKingFile) <= 1)
             work.midScore[colour] += 10;
-        if (onSeventh(pos, s, colour)) {
+        if (seventh & squareBit(s)) {
             work.midScore[colour] += 10;
             work.endScore[colour] += 30;
         }
@@ -116,8 +117,7 @@ void rooksOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksO
         work.endScore[colour] += file;
         attacksOut |= attacks;
     }
-    if (pos.pieceCount[kBlackQueen + colour] == pos.pieceCount[kBlackQueen + enemy] &&
-        pos.pieceCount[code] >= 2) {
+    if (pos.pieceCount[code] >= 2 && pos.pieceCount[kBlackQueen + colour] == pos.pieceCount[kBlackQueen + enemy]) {
         work.midScore[colour] -= 25;
         work.endScore[colour] -= 25;
     }
@@ -125,11 +125,12 @@ void rooksOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksO
 
 void queensOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
     const int code = kBlackQueen + colour;
+    const Bitboard seventh = pos.pieces[code] ? seventhRankTargets(pos, colour) : 0;
     for (Bitboard set = pos.pieces[code]; set; set &= set - 1) {
         int s = std::countr_zero(set);
         Bitboard attacks = queenAttacks(s, pos.pieces[kOccupied]);
         work.midScore[colour] += pieceSquare[code][s];
-        if (onSeventh(pos, s, colour)) {
+        if (seventh & squareBit(s)) {
             work.midScore[colour] += 5;
             work.endScore[colour] += 20;
         }

@@ -196,9 +196,7 @@ bool kbpkb(EvalWorker& eval, const Position& pos, const PlyRecord& record, Recog
     constexpr int D = S ^ 1;
     if (count(pos, kBishop, S) != 1 || count(pos, kBishop, D) != 1) return false;
     const PawnSide& side = evaluatePawns(eval, pos, record).side[S];
-    int files = 0;
-    for (int f = 0; f < 8; ++f) files += side.pawnFiles[f];
-    if (files != 1) return false;
+    if (std::popcount(unsigned(side.pawnFiles)) != 1) return false;
     const Bitboard pawns = pos.pieces[pieceCode(kPawn, S)];
     const int pawn = std::countr_zero(pawns), promotion = squareAt(fileOf(pawn), promotionRank(S));
     const int strongKing = pos.kingSquare[S], weakKing = pos.kingSquare[D];

@@ -49,10 +49,9 @@ TEST(PawnHash, StartPositionEntry) {
         EXPECT_EQ(side.centreAttacks, 0);
         EXPECT_EQ(side.candidates, 0u);
         EXPECT_EQ(side.passed, 0u);
-        for (int f = 0; f < 8; ++f) {
-            EXPECT_EQ(side.shelter[f], 0);
-            EXPECT_EQ(side.pawnFiles[f], 1);
-        }
+        EXPECT_EQ(side.pawnFiles, 0xFF);
+        EXPECT_EQ(side.passedFiles, 0);
+        for (int f = 0; f < 8; ++f) EXPECT_EQ(side.shelter[f], 0);
     }
     EXPECT_EQ(entry.side[kWhite].pawnAttacks, 0x0000000000FF0000ull);
     EXPECT_EQ(entry.side[kBlack].pawnAttacks, 0x0000FF0000000000ull);
@@ -95,6 +94,11 @@ TEST(PawnHash, PassedCandidatesAndBackwardPawns) {
     const PawnHashEntry& entry = pawnsOf("4k3/2p5/8/8/PP6/8/8/4K3 w - - 0 1");
     EXPECT_EQ(entry.side[kWhite].candidates, squareBit(B4));
     EXPECT_EQ(entry.side[kWhite].passed, squareBit(A4));
+    // The file sets the rook terms read: bit f for file f.
+    EXPECT_EQ(entry.side[kWhite].pawnFiles, 0b11);
+    EXPECT_EQ(entry.side[kWhite].passedFiles, 0b1);
+    EXPECT_EQ(entry.side[kBlack].pawnFiles, 0b100);
+    EXPECT_EQ(entry.side[kBlack].passedFiles, 0);
 }
 
 // The d-pawn, with a neighbour two ranks ahead on the c-file and none beside
