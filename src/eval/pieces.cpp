@@ -19,24 +19,24 @@ Bitboard seventhRankTargets(const Position& pos, int colour) {
 }
 
 // Outpost bonus of a knight or bishop; the endgame half only for knights.
+// Written without branches: whether a piece stands on an outpost, is safe
+// from pawns or supported by one changes from one evaluation to the next.
 void addOutpost(EvalWork& work, int square, int colour, bool knight) {
-    int32_t o = outpostTable[colour][square];
-    if (!o) return;
-    int32_t h = o / 2 + 1;
-    if (!(work.pawns->side[colour ^ 1].pawnAttacks & squareBit(square))) work.midScore[colour] += h;
-    if (work.pawns->side[colour].pawnAttacks & squareBit(square)) {
-        work.midScore[colour] += h;
-        if (knight) work.endScore[colour] += h;
-    }
+    const int32_t o = outpostTable[colour][square];
+    const int32_t h = o ? o / 2 + 1 : 0;
+    const int safe = !(work.pawns->side[colour ^ 1].pawnAttacks & squareBit(square));
+    const int supported = (work.pawns->side[colour].pawnAttacks & squareBit(square)) != 0;
+    work.midScore[colour] += (safe + supported) * h;
+    if (knight) work.endScore[colour] += supported * h;
 }
 
-// Counts a piece whose attacks reach the enemy king zone.
+// Counts a piece whose attacks reach the enemy king zone, without a branch.
 bool addZoneAttack(EvalWork& work, Bitboard attacks, int colour, int32_t weight) {
-    int enemy = colour ^ 1;
-    if (!(attacks & work.kingZone[enemy])) return false;
-    work.attackWeight[enemy] += weight;
-    work.attackerCount[enemy] += 1;
-    return true;
+    const int enemy = colour ^ 1;
+    const bool reaches = attacks & work.kingZone[enemy];
+    work.attackWeight[enemy] += reaches ? weight : 0;
+    work.attackerCount[enemy] += reaches;
+    return reaches;
 }
 
 void knightsOf(const Position& pos, EvalWork& work, int colour, Bitboard& attacksOut) {
