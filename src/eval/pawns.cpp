@@ -22,6 +22,13 @@ constexpr int32_t kPawnFileMid[8] = {-10, -5, 0, 5, 5, 0, -5, -10};
 constexpr int32_t kCandidateFileBonus[8] = {1, 1, 2, 3, 3, 2, 1, 1};
 constexpr int32_t kShelterFileWeight[8] = {9, 6, 6, 6, 6, 2, 6, 9};
 
+// Structure penalties, middlegame and endgame.
+constexpr int32_t kDoubledMid = 15, kDoubledEnd = 20;                  // a pawn sharing its file with an own pawn
+constexpr int32_t kIsolatedMid = 10, kIsolatedEnd = 10;                // no own pawn on an adjacent file
+constexpr int32_t kOpenIsolatedMid = 10, kOpenIsolatedEnd = 5;         // isolated, no pawn ahead on its file, more
+constexpr int32_t kBackwardMid = 10, kBackwardEnd = 10;                // backward
+constexpr int32_t kOpenBackwardMid = 20;                               // backward, no pawn ahead on its file
+
 constexpr int64_t kDefaultPawnHashBytes = 1048576;
 constexpr int64_t kMaxPawnHashBytes = 268435456;
 constexpr int32_t kFallbackEntries = 1024;
@@ -40,18 +47,6 @@ Bitboard ranksAhead(int colour, int rank) {
     return ahead;
 }
 
-// Most advanced own pawns with no enemy pawn ahead on their own or an adjacent file.
-Bitboard passedPawns(Bitboard own, Bitboard enemy, int colour) {
-    Bitboard passed = 0;
-    for (Bitboard set = own; set; set &= set - 1) {
-        int s = std::countr_zero(set);
-        if ((frontFileSpan[colour][s] | passageSpan[colour][s]) & enemy) continue;
-        if (frontFileSpan[colour][s] & own) continue;
-        passed |= squareBit(s);
-    }
-    return passed;
-}
-
 // The squares of `set` and all squares ahead of them on their files.
 Bitboard fillAhead(Bitboard set, int colour) {
     for (int step = 8; step <= 32; step *= 2) set |= colour == kWhite ? set << step : set >> step;
@@ -61,6 +56,19 @@ Bitboard fillAhead(Bitboard set, int colour) {
 // The squares of `set` moved one rank ahead (or back) for the colour.
 Bitboard oneAhead(Bitboard set, int colour) { return colour == kWhite ? set << 8 : set >> 8; }
 Bitboard oneBack(Bitboard set, int colour) { return colour == kWhite ? set >> 8 : set << 8; }
+
+// The squares strictly ahead of (or behind) those of `set` on their files, for the colour.
+Bitboard spanAhead(Bitboard set, int colour) { return fillAhead(oneAhead(set, colour), colour); }
+Bitboard spanBehind(Bitboard set, int colour) { return fillAhead(oneBack(set, colour), colour ^ 1); }
+
+// The squares beside those of `set` on their ranks.
+Bitboard besideSquares(Bitboard set) { return ((set << 1) & kNotFileA) | ((set >> 1) & kNotFileH); }
+
+// Most advanced own pawns with no enemy pawn ahead on their own or an adjacent file.
+Bitboard passedPawns(Bitboard own, Bitboard enemy, int colour) {
+    const Bitboard enemySpan = spanAhead(enemy, colour ^ 1);
+    return own & ~(enemySpan | besideSquares(enemySpan)) & ~spanBehind(own, colour);
+}
 
 // Free squares behind the colour's pawns: on each file, the empty squares from
 // its second rank up to the first pawn of either colour (six on a file without
@@ -144,32 +152,39 @@ bool scorePawns(const Position& pos, int colour, PawnHashEntry& entry) {
     side.passedFiles = uint8_t(fileByte(side.passed));
 
     for (Bitboard set = own; set; set &= set - 1) {
-        int s = std::countr_zero(set), f = fileOf(s), r = rankOf(s);
-        bool open = !(frontFileSpan[colour][s] & all);
-        bool doubled = std::popcount(own & fileMask[f]) >= 2;
-        bool isolated = !(own & adjacentFilesMask[f]);
-        int32_t half = passedRank[colour][r] / 2;
-        mid += pieceSquare[kBlackPawn + colour][s] + kPawnFileMid[f];
-        end += half;
-        if (side.passed & squareBit(s)) mid += half, end += half;
-        if (!doubled && !isolated) {
-            Bitboard beside = adjacentFilesMask[f] & rankMask(r);
-            Bitboard behind = supportSpan[colour][s] & ~beside & ~rankMask(rankIndex(colour, 1));
-            if (own & beside) {
-                mid += kCandidateFileBonus[f];
-                end += kCandidateFileBonus[f];
-            } else if (!(own & behind) && isBackward(s, colour, side, other)) {
-                mid -= open ? 20 : 10;
-                end -= 10;
-                if (f <= 2) queenSideCandidate = false;
-            }
-        } else {
-            if (doubled) mid -= 15, end -= 20;
-            if (isolated) {
-                mid -= 10, end -= 10;
-                if (open) mid -= 10, end -= 5;
-            }
-        }
+        int s = std::countr_zero(set);
+        mid += pieceSquare[kBlackPawn + colour][s] + kPawnFileMid[fileOf(s)];
+        end += passedRank[colour][rankOf(s)] / 2;
+    }
+    for (Bitboard set = side.passed; set; set &= set - 1) {
+        int32_t half = passedRank[colour][rankOf(std::countr_zero(set))] / 2;
+        mid += half, end += half;
+    }
+
+    // The structure by sets of pawns: doubled and isolated pawns pay; the
+    // others gain beside an own pawn of their rank, or may be backward when
+    // no own pawn stands beside or behind them (on the second rank or above).
+    const Bitboard fileMates = spanAhead(own, colour) | spanBehind(own, colour);
+    const Bitboard doubled = own & fileMates;
+    const Bitboard isolated = own & ~besideSquares(own | fileMates);
+    const Bitboard open = own & ~spanBehind(all, colour);
+    const Bitboard sound = own & ~doubled & ~isolated;
+    const Bitboard phalanx = sound & besideSquares(own);
+    const Bitboard supporters = own & ~rankMask(rankIndex(colour, 1));
+    const Bitboard unsupported = sound & ~phalanx & ~besideSquares(spanAhead(supporters, colour));
+    mid -= kDoubledMid * std::popcount(doubled), end -= kDoubledEnd * std::popcount(doubled);
+    mid -= kIsolatedMid * std::popcount(isolated), end -= kIsolatedEnd * std::popcount(isolated);
+    mid -= kOpenIsolatedMid * std::popcount(isolated & open), end -= kOpenIsolatedEnd * std::popcount(isolated & open);
+    for (Bitboard set = phalanx; set; set &= set - 1) {
+        int f = fileOf(std::countr_zero(set));
+        mid += kCandidateFileBonus[f], end += kCandidateFileBonus[f];
+    }
+    for (Bitboard set = unsupported; set; set &= set - 1) {
+        int s = std::countr_zero(set);
+        if (!isBackward(s, colour, side, other)) continue;
+        mid -= open & squareBit(s) ? kOpenBackwardMid : kBackwardMid;
+        end -= kBackwardEnd;
+        if (fileOf(s) <= 2) queenSideCandidate = false;
     }
     side.midPawns = int16_t(mid);
     side.endPawns = int16_t(end);

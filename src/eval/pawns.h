@@ -78,9 +78,11 @@ void pawnHashPrefetch(const PawnHashTable& table, const PlyRecord& record);
 // The entry of the record's pawn key in the worker's table, found or computed in place.
 const PawnHashEntry& evaluatePawns(EvalWorker& eval, const Position& pos, const PlyRecord& record);
 
+// Every square but those of the a file, or of the h file.
+constexpr Bitboard kNotFileA = 0xFEFEFEFEFEFEFEFEull, kNotFileH = 0x7F7F7F7F7F7F7F7Full;
+
 // Squares the pawns of `colour` in `pawns` attack.
 inline Bitboard pawnAttackSet(Bitboard pawns, int colour) {
-    constexpr Bitboard notFileA = 0xFEFEFEFEFEFEFEFEull, notFileH = 0x7F7F7F7F7F7F7F7Full;
-    if (colour == kWhite) return ((pawns << 7) & notFileH) | ((pawns << 9) & notFileA);
-    return ((pawns >> 9) & notFileH) | ((pawns >> 7) & notFileA);
+    if (colour == kWhite) return ((pawns << 7) & kNotFileH) | ((pawns << 9) & kNotFileA);
+    return ((pawns >> 9) & kNotFileH) | ((pawns >> 7) & kNotFileA);
 }
