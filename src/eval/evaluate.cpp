@@ -210,24 +210,27 @@ void oneSidedRecognizers(EvalWorker& eval, EvalWork& work, const Position& pos, 
 
 // Both phases weighted by the enemy's material, the difference
 // scaled for the side ahead and rounded toward zero to an even number.
+// Each side's total is kept in a scalar of its own (totals stored by colour
+// and read back at once wait for the stores), and the scale of the side
+// ahead is chosen without a branch on the sign, which is anybody's guess.
 template <bool Traced>
 int32_t combine(EvalWorker& eval, const EvalWork& work, const PlyRecord& record) {
     const int stm = record.side, opp = stm ^ 1;
-    int32_t base[2], total[2];
-    base[stm] = record.ownPawnMaterial + record.ownMaterial + work.tempoBonus;
-    base[opp] = record.oppPawnMaterial + record.oppMaterial - work.tempoBonus;
-    for (int c = 0; c < 2; ++c) {
+    const int32_t ownBase = record.ownPawnMaterial + record.ownMaterial + work.tempoBonus;
+    const int32_t oppBase = record.oppPawnMaterial + record.oppMaterial - work.tempoBonus;
+    auto totalOf = [&work](int c, int32_t base) {
         int p = std::min(work.phaseCount[c ^ 1], kMaxPhase);
-        total[c] = work.trappedPenalty[c] + base[c] + work.midScore[c] * midPhaseWeight[p] / kPhaseWeightUnit +
-                   work.endScore[c] * endPhaseWeight[p] / kPhaseWeightUnit;
-    }
-    int32_t d = total[stm] - total[opp];
+        return work.trappedPenalty[c] + base + work.midScore[c] * midPhaseWeight[p] / kPhaseWeightUnit +
+               work.endScore[c] * endPhaseWeight[p] / kPhaseWeightUnit;
+    };
+    const int32_t ownTotal = totalOf(stm, ownBase), oppTotal = totalOf(opp, oppBase);
+    int32_t d = ownTotal - oppTotal;
     if constexpr (Traced) {
-        for (int c = 0; c < 2; ++c) eval.trace->base[c] = base[c], eval.trace->total[c] = total[c];
+        eval.trace->base[stm] = ownBase, eval.trace->base[opp] = oppBase;
+        eval.trace->total[stm] = ownTotal, eval.trace->total[opp] = oppTotal;
         eval.trace->difference = d;
     }
-    if (d > 0) d = d * work.materialScale[stm] / kFullScale;
-    if (d < 0) d = d * work.materialScale[opp] / kFullScale;
+    d = d * (d > 0 ? work.materialScale[stm] : work.materialScale[opp]) / kFullScale;
     return d >= 0 ? d & ~1 : -((-d) & ~1);
 }
 
