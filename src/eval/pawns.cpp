@@ -14,7 +14,6 @@ Bitboard fileMask[8];
 Bitboard adjacentFilesMask[8];
 Bitboard frontFileSpan[2][64];
 Bitboard passageSpan[2][64];
-Bitboard supportSpan[2][64];
 
 namespace {
 
@@ -98,24 +97,23 @@ void computeShelter(Bitboard own, Bitboard enemy, int colour, int16_t shelter[8]
     const unsigned enemy2 = rankByte(enemy, colour, 2), enemy3 = rankByte(enemy, colour, 3),
                    enemy4 = rankByte(enemy, colour, 4), enemy5 = rankByte(enemy, colour, 5);
     const unsigned enemyFiles = fileByte(enemy);
-    int32_t fileCost[8][2];  // [file][0 own pawns, 1 enemy storm]
+    // Files by the own pawn nearest the king's rank (third, fourth or none
+    // up to the fourth) and by the storming enemy pawn nearest it; a pawn on
+    // the second rank costs nothing.
+    const unsigned ownThird = own3 & ~own2, ownFourth = own4 & ~(own2 | own3), ownNone = ~(own2 | own3 | own4);
+    const unsigned stormThird = enemy3 & ~enemy2, stormFourth = enemy4 & ~(enemy2 | enemy3),
+                   stormFifth = enemy5 & ~(enemy2 | enemy3 | enemy4), noEnemy = ~enemyFiles;
+    int32_t ownCost[10] = {}, fileCost[10] = {};  // file f at f + 1, the two outer entries 0
     for (int f = 0; f < 8; ++f) {
-        auto at = [f](unsigned byte) { return (byte >> f & 1) != 0; };
-        int32_t w = kShelterFileWeight[f];
-        fileCost[f][0] = at(own2) ? 0 : at(own3) ? 12 : at(own4) ? w + 14 : 2 * w + 14;
-        fileCost[f][1] = at(enemy2)          ? 0
-                         : at(enemy3)        ? 25
-                         : at(enemy4)        ? 15
-                         : at(enemy5)        ? 5
-                         : !at(enemyFiles)   ? w
-                                             : 0;
+        auto at = [f](unsigned byte) { return int32_t(byte >> f & 1); };
+        const int32_t w = kShelterFileWeight[f];
+        ownCost[f + 1] = 12 * at(ownThird) + (w + 14) * at(ownFourth) + (2 * w + 14) * at(ownNone);
+        fileCost[f + 1] = ownCost[f + 1] + 25 * at(stormThird) + 15 * at(stormFourth) + 5 * at(stormFifth) +
+                          w * at(noEnemy);
     }
-    for (int k = 0; k < 8; ++k) {
-        int32_t sum = 0;
-        for (int f = k - 1; f <= k + 1; ++f)
-            if (f >= 0 && f < 8) sum += (f == k ? 2 : 1) * fileCost[f][0] + fileCost[f][1];
-        shelter[k] = int16_t(-sum);
-    }
+    // The king's file and its neighbours, the own pawns of its own file twice.
+    for (int k = 0; k < 8; ++k)
+        shelter[k] = int16_t(-(fileCost[k] + fileCost[k + 1] + fileCost[k + 2] + ownCost[k + 1]));
 }
 
 // A pawn that has no own pawn beside or behind it is backward when, on its
@@ -137,10 +135,13 @@ bool scorePawns(const Position& pos, int colour, PawnHashEntry& entry) {
     int32_t mid = 0, end = 0;
     bool queenSideCandidate = false;
 
-    for (Bitboard set = own & ~side.passed; set; set &= set - 1) {
+    // Candidates: pawns not passed with no enemy pawn ahead on their file, an
+    // own pawn beside or behind them on an adjacent file and at most one enemy
+    // pawn ahead on the adjacent files.
+    const Bitboard enemySpan = spanAhead(enemy, colour ^ 1), supported = besideSquares(own | spanAhead(own, colour));
+    for (Bitboard set = own & ~side.passed & ~enemySpan & supported; set; set &= set - 1) {
         int s = std::countr_zero(set);
-        if (frontFileSpan[colour][s] & enemy) continue;
-        if (!(supportSpan[colour][s] & own) || std::popcount(passageSpan[colour][s] & enemy) > 1) continue;
+        if (std::popcount(passageSpan[colour][s] & enemy) > 1) continue;
         side.candidates |= squareBit(s);
         if (side.pawnAttacks & squareBit(s)) mid += 3, end += 3;
         mid += passedRank[colour][rankOf(s)] / 2;
@@ -221,7 +222,6 @@ void initPawnMasks() {
             Bitboard ahead = ranksAhead(c, rankOf(s));
             frontFileSpan[c][s] = fileMask[fileOf(s)] & ahead;
             passageSpan[c][s] = adjacentFilesMask[fileOf(s)] & ahead;
-            supportSpan[c][s] = adjacentFilesMask[fileOf(s)] & ~ahead;
         }
     centreRegion[kBlack] = outpostRegion[kBlack];
     centreRegion[kWhite] = outpostRegion[kWhite];

@@ -59,7 +59,6 @@ extern Bitboard fileMask[8];
 extern Bitboard adjacentFilesMask[8];
 extern Bitboard frontFileSpan[2][64];  // [colour][square]: own file, strictly ahead
 extern Bitboard passageSpan[2][64];    // adjacent files, strictly ahead
-extern Bitboard supportSpan[2][64];    // adjacent files, own rank and everything behind
 
 void initPawnMasks();
 

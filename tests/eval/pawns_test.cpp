@@ -126,7 +126,6 @@ TEST(PawnHash, MasksDoNotWrap) {
     EXPECT_EQ(adjacentFilesMask[0], fileMask[1]);
     EXPECT_EQ(adjacentFilesMask[7], fileMask[6]);
     EXPECT_EQ(passageSpan[kWhite][A6], squareBit(B7) | squareBit(B8));
-    EXPECT_EQ(supportSpan[kBlack][H7], squareBit(G7) | squareBit(G8));
     EXPECT_EQ(frontFileSpan[kBlack][E3], squareBit(E2) | squareBit(E1));
 }
 
@@ -138,6 +137,11 @@ TEST(PawnHash, ShelterAndStorm) {
     EXPECT_EQ(side.shelter[4], -78);
     // A black pawn on white's third rank of the g-file storms with 25.
     EXPECT_EQ(pawnsOf("4k3/8/8/8/8/6p1/5PPP/4K3 w - - 0 1").side[kWhite].shelter[7], -(9 + 25 + 0));
+    // f2 g3 h4 against a black g5: own costs 0, 12 and 9 + 14, storms of f and h
+    // by their open files (2 and 9), of g by the fifth rank (5).
+    const PawnSide& stepped = pawnsOf("4k3/8/8/6p1/7P/6P1/5P2/4K3 w - - 0 1").side[kWhite];
+    EXPECT_EQ(stepped.shelter[6], -((0 + 2) + (2 * 12 + 5) + (23 + 9)));
+    EXPECT_EQ(stepped.shelter[7], -((12 + 5) + (2 * 23 + 9)));
 }
 
 TEST(PawnHash, HitsCountAndKeepTheEntry) {
