@@ -56,9 +56,11 @@ void markMove(SearchWorker& worker, PlyRecord* record, Move move, uint32_t flag)
 }
 
 // Main-search words of the record's list, the captures ranked by `capture`,
-// and for the other moves the flags `quietFlag` gives.
+// and for the other moves the flags `quietFlag` gives; `tableMove` (0: none)
+// is flagged as the table's.
 template <typename CaptureWord, typename QuietFlag>
-void scoreMainSearchMoves(SearchWorker& worker, PlyRecord* record, CaptureWord capture, QuietFlag quietFlag) {
+void scoreMainSearchMoves(SearchWorker& worker, PlyRecord* record, CaptureWord capture, QuietFlag quietFlag,
+                          Move tableMove) {
     uint32_t top = 0;
     for (MoveEntry* entry = record->listStart; entry < record[1].listStart; entry++) {
         Move move = entry->move;
@@ -69,6 +71,7 @@ void scoreMainSearchMoves(SearchWorker& worker, PlyRecord* record, CaptureWord c
             word = promotionWord(move) | quietFlag(move);
         else
             word = quietWord(worker, move) | quietFlag(move);
+        if (move == tableMove) word |= kOrderHashMove;
         setWord(*entry, word);
         top = std::max(top, word);
     }
@@ -80,7 +83,7 @@ uint32_t noFlag(Move) { return 0; }
 }  // namespace
 
 void scoreMoves(SearchWorker& worker, PlyRecord* record) {
-    scoreMainSearchMoves(worker, record, [&](Move move) { return captureWord(worker, record, move); }, noFlag);
+    scoreMainSearchMoves(worker, record, [&](Move move) { return captureWord(worker, record, move); }, noFlag, 0);
 }
 
 void scoreNodeMoves(SearchWorker& worker, PlyRecord* record, const TTEntry* entry, int ply) {
@@ -94,8 +97,7 @@ void scoreNodeMoves(SearchWorker& worker, PlyRecord* record, const TTEntry* entr
         if (flag) worker.stats.killerMarks++;
         return flag;
     };
-    scoreMainSearchMoves(worker, record, provisionalCaptureWord, killerFlag);
-    markHashMove(worker, record, entry);
+    scoreMainSearchMoves(worker, record, provisionalCaptureWord, killerFlag, entry ? ttMove(*entry) : 0);
 }
 
 void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record) {
@@ -128,11 +130,6 @@ void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, M
         best = largestWord(next, end, ceiling);
     }
     bringForward(next, best);
-}
-
-void markHashMove(SearchWorker& worker, PlyRecord* record, const TTEntry* entry) {
-    if (!entry || ttMove(*entry) == 0) return;
-    markMove(worker, record, ttMove(*entry), kOrderHashMove);
 }
 
 void markPvMove(SearchWorker& worker, PlyRecord* record, int ply) {

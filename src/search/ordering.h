@@ -75,9 +75,6 @@ void scoreQuiesceMoves(SearchWorker& worker, PlyRecord* record);
 // playing out the exchange of a capture only when it would be chosen.
 void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, MoveEntry* end);
 
-// Flags the table entry's move (nothing without an entry or move).
-void markHashMove(SearchWorker& worker, PlyRecord* record, const TTEntry* entry);
-
 // Flags the previous variation's move of the ply.
 void markPvMove(SearchWorker& worker, PlyRecord* record, int ply);
 

@@ -187,10 +187,13 @@ TEST(MarkMoves, PreviousVariationMoveOutranksEverything) {
     std::vector<std::string> order = orderedMoves(root);
     EXPECT_EQ(order[0], "e1f2") << "before the pawn takes the queen";
     EXPECT_EQ(order[1], "e4d5");
-    markHashMove(ctx.worker, root, nullptr);  // no entry: nothing changes
-    EXPECT_EQ(orderedMoves(root), order);
-    // The first pick stops at the largest word the scoring and the flag left.
+    // No table entry: no move is flagged as the table's. The first pick
+    // stops at the largest word the scoring and the flag left.
     scoreNodeMoves(ctx.worker, root, nullptr, 4);
+    for (const MoveEntry* e = root->listStart; e < root[1].listStart; e++) {
+        char text[kMoveTextSize];
+        EXPECT_EQ(uint32_t(e->score) & kOrderHashMove, 0u) << moveToText(e->move, text);
+    }
     markPvMove(ctx.worker, root, 4);
     pickSettledMove(ctx.worker, root, root->listStart, root[1].listStart);
     EXPECT_EQ(root->listStart->move, ctx.worker.prevPV[4].move);
