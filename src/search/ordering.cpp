@@ -123,10 +123,12 @@ void pickSettledMove(SearchWorker& worker, PlyRecord* record, MoveEntry* next, M
     uint32_t ceiling = next > record->listStart ? orderWord(next[-1]) : nodeOf(worker, record).topWord;
     MoveEntry* best = largestWord(next, end, ceiling);
     // A provisional word is never below the final one, so the largest word
-    // that is final is the one the final words would choose.
+    // that is final is the one the final words would choose. None is above
+    // the word just lowered: the next choice stops at the first that holds it.
     while ((orderWord(*best) & kOrderGoodCapture) && classByExchange(best->move) &&
            !captureHolds(worker, record, best->move)) {
-        setWord(*best, orderWord(*best) ^ kCaptureClassFlip);
+        ceiling = orderWord(*best);
+        setWord(*best, ceiling ^ kCaptureClassFlip);
         best = largestWord(next, end, ceiling);
     }
     bringForward(next, best);

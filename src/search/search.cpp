@@ -39,23 +39,19 @@ void takeVariation(SearchPly* node, Move move, int32_t mark) {
     node->pvLength = length + 1;
 }
 
-namespace {
-
-// An entry's word above its distance from the end of the list: the largest
-// rank is the largest word at the earliest entry, found without a branch.
-uint64_t selectionRank(const MoveEntry* entry, const MoveEntry* end) {
-    return uint64_t(uint32_t(entry->score)) << 32 | uint32_t(end - entry);
-}
-
-}  // namespace
-
+// The earliest entry of the largest word: a later entry replaces it only
+// with a larger word, by selects, without a branch on every entry.
 MoveEntry* largestWord(MoveEntry* next, MoveEntry* end, uint32_t ceiling) {
-    uint64_t best = 0;
+    MoveEntry* best = next;
+    uint32_t bestWord = 0;
     for (MoveEntry* entry = next; entry < end; entry++) {
-        if (uint32_t(entry->score) == ceiling) return entry;  // none above it, none before it
-        best = std::max(best, selectionRank(entry, end));
+        uint32_t word = uint32_t(entry->score);
+        if (word == ceiling) return entry;  // none above it, none before it
+        bool larger = word > bestWord;
+        bestWord = larger ? word : bestWord;
+        best = larger ? entry : best;
     }
-    return end - uint32_t(best);
+    return best;
 }
 
 void bringForward(MoveEntry* next, MoveEntry* chosen) {
