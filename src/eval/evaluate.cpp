@@ -130,51 +130,70 @@ void startTerms(const Position& pos, EvalWork& work) {
     setKingZones(pos, work);
 }
 
-// Material terms for colour c against e: material imbalance and drawish material.
-void materialTerms(const Position& pos, EvalWork& work, int c) {
+// Material terms of colour c, ahead of e by more than a pawn: the imbalance
+// and the drawish material of the side ahead.
+void aheadTerms(const Position& pos, EvalWork& work, int c) {
     const int e = c ^ 1;
     const int32_t own = work.material[c], opp = work.material[e];
     const bool noPawn = count(pos, kPawn, c) == 0;
     const int majors = count(pos, kQueen, 0) + count(pos, kQueen, 1) + count(pos, kRook, 0) + count(pos, kRook, 1);
-    const int pawnDifference = std::abs(count(pos, kPawn, 1) - count(pos, kPawn, 0));
     int32_t& scale = work.materialScale[c];
-    if (own > opp + kPawnValue) {
-        if (work.phaseCount[c] > work.phaseCount[e]) {
-            work.midScore[c] += (work.phaseCount[c] - 2) * kPieceMajorityBonus;
-            work.endScore[c] += (work.phaseCount[c] - 2) * kPieceMajorityBonus;
-            if (majors == 0) {
-                if (minors(pos, c) == 2 && minors(pos, e) == 1 && noPawn) {
-                    lowerScale(scale, kDrawnScale);
-                } else if (minors(pos, c) == 3 && minors(pos, e) == 2 && noPawn) {
-                    lowerScale(scale, kNearDrawScale);
-                } else if (own == kKnightValue && noPawn) {
-                    work.endScore[c] -= kLoneKnightPenalty;
-                    lowerScale(scale, kDrawnScale);
-                }
-            } else if (own == kRookValue + kBishopValue && noPawn && opp == kRookValue) {
-                lowerScale(scale, kHardWinScale);
-            } else if (own == kQueenValue + kBishopValue && noPawn && opp == kQueenValue) {
+    if (work.phaseCount[c] > work.phaseCount[e]) {
+        work.midScore[c] += (work.phaseCount[c] - 2) * kPieceMajorityBonus;
+        work.endScore[c] += (work.phaseCount[c] - 2) * kPieceMajorityBonus;
+        if (majors == 0) {
+            if (minors(pos, c) == 2 && minors(pos, e) == 1 && noPawn) {
+                lowerScale(scale, kDrawnScale);
+            } else if (minors(pos, c) == 3 && minors(pos, e) == 2 && noPawn) {
+                lowerScale(scale, kNearDrawScale);
+            } else if (own == kKnightValue && noPawn) {
+                work.endScore[c] -= kLoneKnightPenalty;
                 lowerScale(scale, kDrawnScale);
             }
-        }
-        if (work.phaseCount[c] <= work.phaseCount[e]) {
-            work.midScore[c] += kMaterialAheadBonus;
-            if (noPawn && own == kRookValue && (opp == kKnightValue || opp == kBishopValue))
-                lowerScale(scale, kDrawnScale);
-            else if ((own == kRookValue + kKnightValue || own == kRookValue + kBishopValue) &&
-                     opp >= 2 * kKnightValue && noPawn)
-                lowerScale(scale, kHardWinScale);
-        }
-    } else if (std::abs(own - opp) <= kEqualMaterial) {
-        if ((own == kKnightValue || own == kBishopValue) && count(pos, kPawn, c) == 1) {
-            lowerScale(scale, kNearDrawScale);
-        } else if (pawnDifference <= 1 && own <= kRookValue) {
-            if (own != 0) lowerScale(scale, kLowMaterialScale);
-            work.tempoBonus = kDrawishTempo;
+        } else if (own == kRookValue + kBishopValue && noPawn && opp == kRookValue) {
+            lowerScale(scale, kHardWinScale);
+        } else if (own == kQueenValue + kBishopValue && noPawn && opp == kQueenValue) {
+            lowerScale(scale, kDrawnScale);
         }
     }
-    work.midScore[c] += work.mobilitySum[c] / kMobilityUnit;
-    work.endScore[c] += work.mobilitySum[c] / kMobilityUnit;
+    if (work.phaseCount[c] <= work.phaseCount[e]) {
+        work.midScore[c] += kMaterialAheadBonus;
+        if (noPawn && own == kRookValue && (opp == kKnightValue || opp == kBishopValue))
+            lowerScale(scale, kDrawnScale);
+        else if ((own == kRookValue + kKnightValue || own == kRookValue + kBishopValue) && opp >= 2 * kKnightValue &&
+                 noPawn)
+            lowerScale(scale, kHardWinScale);
+    }
+}
+
+// Material terms of colour c when both sides' material is about equal.
+void equalTerms(const Position& pos, EvalWork& work, int c) {
+    const int32_t own = work.material[c];
+    const int pawnDifference = std::abs(count(pos, kPawn, 1) - count(pos, kPawn, 0));
+    if ((own == kKnightValue || own == kBishopValue) && count(pos, kPawn, c) == 1) {
+        lowerScale(work.materialScale[c], kNearDrawScale);
+    } else if (pawnDifference <= 1 && own <= kRookValue) {
+        if (own != 0) lowerScale(work.materialScale[c], kLowMaterialScale);
+        work.tempoBonus = kDrawishTempo;
+    }
+}
+
+// Material terms: at most one side is ahead by more than a pawn, and when the
+// material is about equal both sides' terms count; then the mobility of both.
+void materialTerms(const Position& pos, EvalWork& work) {
+    const int32_t lead = work.material[kWhite] - work.material[kBlack];
+    if (lead > kPawnValue) {
+        aheadTerms(pos, work, kWhite);
+    } else if (lead < -kPawnValue) {
+        aheadTerms(pos, work, kBlack);
+    } else if (std::abs(lead) <= kEqualMaterial) {
+        equalTerms(pos, work, kBlack);
+        equalTerms(pos, work, kWhite);
+    }
+    for (int c = 0; c < 2; ++c) {
+        work.midScore[c] += work.mobilitySum[c] / kMobilityUnit;
+        work.endScore[c] += work.mobilitySum[c] / kMobilityUnit;
+    }
 }
 
 // Opposite bishops: one bishop each on squares of different colour.
@@ -270,8 +289,7 @@ int32_t fullEvaluation(EvalWorker& eval, EvalWork& work, const Position& pos, co
     if constexpr (Traced) eval.tracedMid[0] = eval.tracedMid[1] = eval.tracedEnd[0] = eval.tracedEnd[1] = 0;
     traceRow<Traced>(eval, work, "pawns");
     runTermSteps<Traced>(eval, work, pos, record, std::make_index_sequence<std::size(kTermSteps)>());
-    materialTerms(pos, work, kBlack);
-    materialTerms(pos, work, kWhite);
+    materialTerms(pos, work);
     traceRow<Traced>(eval, work, "material");
     oppositeBishops(pos, work);
     oneSidedRecognizers(eval, work, pos, record);
