@@ -91,6 +91,18 @@ unsigned fileByte(Bitboard set) {
     return unsigned(set) & 0xFF;
 }
 
+// Eight 16-bit lanes, lane f for file f: the shelter's costs of all files at once.
+using FileLanes = int16_t __attribute__((vector_size(16)));
+
+// The lanes of the files whose bit is set in `byte` hold `cost`, the others 0.
+FileLanes costOnFiles(unsigned byte, FileLanes cost) {
+    const FileLanes fileBit = {1, 2, 4, 8, 16, 32, 64, 128};
+    const FileLanes bytes = FileLanes{} + int16_t(byte);
+    return (bytes & fileBit) != 0 ? cost : FileLanes{};
+}
+
+FileLanes sameOnAllFiles(int16_t cost) { return FileLanes{} + cost; }
+
 // Shelter penalties of a king of `colour` on each file.
 void computeShelter(Bitboard own, Bitboard enemy, int colour, int16_t shelter[8]) {
     const unsigned own2 = rankByte(own, colour, 2), own3 = rankByte(own, colour, 3), own4 = rankByte(own, colour, 4);
@@ -103,17 +115,20 @@ void computeShelter(Bitboard own, Bitboard enemy, int colour, int16_t shelter[8]
     const unsigned ownThird = own3 & ~own2, ownFourth = own4 & ~(own2 | own3), ownNone = ~(own2 | own3 | own4);
     const unsigned stormThird = enemy3 & ~enemy2, stormFourth = enemy4 & ~(enemy2 | enemy3),
                    stormFifth = enemy5 & ~(enemy2 | enemy3 | enemy4), noEnemy = ~enemyFiles;
-    int32_t ownCost[10] = {}, fileCost[10] = {};  // file f at f + 1, the two outer entries 0
-    for (int f = 0; f < 8; ++f) {
-        auto at = [f](unsigned byte) { return int32_t(byte >> f & 1); };
-        const int32_t w = kShelterFileWeight[f];
-        ownCost[f + 1] = 12 * at(ownThird) + (w + 14) * at(ownFourth) + (2 * w + 14) * at(ownNone);
-        fileCost[f + 1] = ownCost[f + 1] + 25 * at(stormThird) + 15 * at(stormFourth) + 5 * at(stormFifth) +
-                          w * at(noEnemy);
-    }
-    // The king's file and its neighbours, the own pawns of its own file twice.
-    for (int k = 0; k < 8; ++k)
-        shelter[k] = int16_t(-(fileCost[k] + fileCost[k + 1] + fileCost[k + 2] + ownCost[k + 1]));
+    const FileLanes w = {kShelterFileWeight[0], kShelterFileWeight[1], kShelterFileWeight[2], kShelterFileWeight[3],
+                         kShelterFileWeight[4], kShelterFileWeight[5], kShelterFileWeight[6], kShelterFileWeight[7]};
+    const FileLanes ownCost = costOnFiles(ownThird, sameOnAllFiles(12)) + costOnFiles(ownFourth, w + 14) +
+                              costOnFiles(ownNone, 2 * w + 14);
+    const FileLanes fileCost = ownCost + costOnFiles(stormThird, sameOnAllFiles(25)) +
+                               costOnFiles(stormFourth, sameOnAllFiles(15)) +
+                               costOnFiles(stormFifth, sameOnAllFiles(5)) + costOnFiles(noEnemy, w);
+    // The king's file and its neighbours (none beyond the board's edges), the
+    // own pawns of its own file twice.
+    const FileLanes none{};
+    const FileLanes left = __builtin_shufflevector(fileCost, none, 8, 0, 1, 2, 3, 4, 5, 6);
+    const FileLanes right = __builtin_shufflevector(fileCost, none, 1, 2, 3, 4, 5, 6, 7, 8);
+    const FileLanes total = -(left + fileCost + right + ownCost);
+    std::memcpy(shelter, &total, sizeof total);
 }
 
 // A pawn that has no own pawn beside or behind it is backward when, on its
