@@ -268,7 +268,8 @@ constexpr int kPrevPvSize = 130;
 //                    its scoring to its first pick (move ordering's)
 //   pvLength, pv     principal variation from this ply (quiescence entries
 //                    carry the score word kQuiesceMark) and its length
-struct SearchPly {
+// Each starts a cache line, so the fields before the variation never straddle two.
+struct alignas(64) SearchPly {
     int32_t depth;
     Move currentMove;
     Move threatMove;
